@@ -1,0 +1,130 @@
+// Times BuildCatalogue on a generated tree of about 10,000 files in about
+// 1,000 folders (three levels), registered as one expanded root, against
+// the work no launcher can skip: enumerating the same tree with
+// FindFirstFileA and fetching each entry's small icon with SHGetFileInfoA.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "Handles.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void MakeFile(const std::string& path) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// 10 x 10 x 10 folders, 10 files in each leaf folder: 1,110 folders,
+// 10,000 files.
+void MakeTree(const std::string& root) {
+    CreateDirectoryA(root.c_str(), nullptr);
+    for (int a = 0; a < 10; ++a) {
+        const std::string pa = root + "\\dir" + std::to_string(a);
+        CreateDirectoryA(pa.c_str(), nullptr);
+        for (int b = 0; b < 10; ++b) {
+            const std::string pb = pa + "\\sub" + std::to_string(b);
+            CreateDirectoryA(pb.c_str(), nullptr);
+            for (int c = 0; c < 10; ++c) {
+                const std::string pc = pb + "\\leaf" + std::to_string(c);
+                CreateDirectoryA(pc.c_str(), nullptr);
+                for (int f = 0; f < 10; ++f)
+                    MakeFile(pc + "\\file" + std::to_string(f) + (f % 3 == 0 ? ".exe" : ".txt"));
+            }
+        }
+    }
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstFileA((path + "\\*").c_str(), &data));
+    if (search) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string full = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileA(full.c_str());
+        } while (FindNextFileA(search.get(), &data));
+    }
+    search.reset();
+    RemoveDirectoryA(path.c_str());
+}
+
+// The baseline: every entry found and its small icon fetched.
+int EnumerateWithIcons(const std::string& folder) {
+    int count = 0;
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstFileA((folder + "\\*.*").c_str(), &data));
+    if (!search)
+        return 0;
+    do {
+        if (data.cFileName[0] == '.')
+            continue;
+        const std::string full = folder + "\\" + data.cFileName;
+        SHFILEINFOA info{};
+        SHGetFileInfoA(full.c_str(), 0, &info, sizeof info,
+                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_ATTRIBUTES);
+        IconHandle icon(info.hIcon);
+        ++count;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            count += EnumerateWithIcons(full);
+    } while (FindNextFileA(search.get(), &data));
+    return count;
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string root =
+        std::string(temp) + "dorvane_bench_" + std::to_string(GetCurrentProcessId());
+    std::printf("generating the tree in %s\n", root.c_str());
+    MakeTree(root);
+
+    FolderMode = 0;
+    TFmMein form(nullptr);
+    form.ComboBox1->SetItemIndex(1);
+    form.ComboBox2->SetItemIndex(0);
+    form.FRegistList->Add(root);
+
+    // Warm both paths once (file cache, shell icon cache), then take the
+    // best of three runs of each.
+    int entries = EnumerateWithIcons(root);
+    form.ClearCatalogue();
+    form.BuildCatalogue();
+    double baseline = 1e9, build = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        baseline = std::min(baseline, Seconds([&] { entries = EnumerateWithIcons(root); }));
+        form.ClearCatalogue();
+        build = std::min(build, Seconds([&] { form.BuildCatalogue(); }));
+    }
+    std::printf("entries %d, items %d\n", entries, form.FNextIndex);
+    std::printf("baseline (FindFirstFileA + SHGetFileInfoA) %.3f s\n", baseline);
+    std::printf("BuildCatalogue %.3f s\n", build);
+    std::printf("ratio %.3f\n", build / baseline);
+    form.ClearAll();
+    RemoveTree(root);
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "MyFileOperation.h"
+
+#include <vector>
+
+#include "Handles.h"
+
+namespace {
+
+bool EndsInBackslash(const std::string& t) {
+    const int n = static_cast<int>(t.size());
+    return n > 0 && IsPathDelimiter(t, n);
+}
+
+// The search asks for read-only, hidden, directory and archive entries,
+// which leaves out exactly the system entries and volume labels.
+bool Listable(DWORD attributes) {
+    return (attributes & (FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */)) == 0;
+}
+
+void ListFolderLevel(const std::string& path, TStringList& list, unsigned char mode,
+                     std::vector<FolderIdentity>& open) {
+    const std::string base = AddSlash(path);
+    const bool recursive = mode <= 2;
+    FolderIdentity self;
+    const bool known = recursive && GetFolderIdentity(base, self);
+    if (known) {
+        for (const FolderIdentity& id : open)
+            if (id == self)
+                return; // a link back to a folder being listed: stop here
+        open.push_back(self);
+    }
+
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstFileA((base + "*.*").c_str(), &data));
+    if (search) {
+        do {
+            if (!Listable(data.dwFileAttributes))
+                continue;
+            const std::string full = base + data.cFileName;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (data.cFileName[0] == '.')
+                    continue;
+                if (mode == 0 || mode == 2 || mode == 3 || mode == 5)
+                    list.Add(full);
+                if (recursive)
+                    ListFolderLevel(full, list, mode, open);
+            } else if (mode != 2 && mode != 5) {
+                list.Add(full);
+            }
+        } while (FindNextFileA(search.get(), &data));
+    }
+    if (known)
+        open.pop_back();
+}
+
+} // namespace
+
+std::string AddSlash(const std::string& text) {
+    if (text.empty())
+        return text;
+    std::string t = Trim(text);
+    if (!EndsInBackslash(t))
+        t += '\\';
+    return t;
+}
+
+std::string RemoveSlash(const std::string& text) {
+    if (text.empty())
+        return text;
+    std::string t = Trim(text);
+    if (t.size() > 3 && EndsInBackslash(t))
+        t.pop_back();
+    return t;
+}
+
+void SplitPath(const std::string& path, char& drive, std::string& folder, std::string& name) {
+    drive = 0;
+    folder.clear();
+    name.clear();
+    std::string t = Trim(path);
+    if (t.empty())
+        return;
+    t = RemoveSlash(t);
+    const int attr = FileGetAttr(t);
+    bool isFolder;
+    if (attr == -1)
+        isFolder = ExtractFileExt(t).empty();
+    else
+        isFolder = (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder) {
+        folder = t;
+    } else {
+        name = ExtractFileName(path);
+        folder = ExtractFileDir(path);
+    }
+    if (folder.size() >= 2 && folder[1] == ':') {
+        drive = folder[0];
+        folder = folder.substr(2);
+    }
+}
+
+std::string StripExt(const std::string& name) {
+    if (name.empty())
+        return name;
+    const std::string ext = ExtractFileExt(name);
+    if (ext.empty())
+        return name;
+    if (ext.size() == name.size())
+        return std::string();
+    return name.substr(0, name.size() - ext.size());
+}
+
+bool FolderExists(const std::string& path) {
+    return DirectoryExists(path);
+}
+
+bool IsFolder(const std::string& path) {
+    const int attr = FileGetAttr(path);
+    return attr != -1 && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool PathExists(const std::string& path) {
+    return FileExists(path) || FolderExists(path);
+}
+
+std::string LastFolderName(const std::string& path) {
+    if (path.empty())
+        return std::string();
+    char drive = 0;
+    std::string folder, name;
+    SplitPath(RemoveSlash(path), drive, folder, name);
+    folder = Trim(folder);
+    if (folder.empty() || folder == "\\")
+        return std::string();
+    return folder.substr(static_cast<size_t>(LastDelimiter("\\", folder)));
+}
+
+bool GetFolderIdentity(const std::string& path, FolderIdentity& identity) {
+    FileHandle folder(CreateFileA(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder.get(), &info))
+        return false;
+    identity.Volume = info.dwVolumeSerialNumber;
+    identity.IndexHigh = info.nFileIndexHigh;
+    identity.IndexLow = info.nFileIndexLow;
+    return true;
+}
+
+void ListFolder(const std::string& path, TStringList& list, unsigned char mode) {
+    std::vector<FolderIdentity> open;
+    ListFolderLevel(path, list, mode, open);
+}
+
+std::unique_ptr<TStringList> ListFolderSorted(const std::string& path) {
+    auto list = std::make_unique<TStringList>();
+    ListFolder(path, *list, 3);
+    if (list->Count() == 0)
+        return list;
+    list->Sort();
+    int d = IsFolder(list->Strings(0)) ? 1 : 0;
+    for (int c = 1; c < list->Count(); ++c) {
+        if (IsFolder(list->Strings(c))) {
+            list->Move(c, d);
+            ++d;
+        }
+    }
+    return list;
+}

@@ -1,0 +1,47 @@
+// Path functions and the folder listing. Paths are byte strings in the ANSI
+// code page; a backslash, colon or dot counts only as a single-byte character.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Classes.h"
+
+std::string AddSlash(const std::string& text);
+std::string RemoveSlash(const std::string& text);
+// drive: the drive letter or 0; folder and name as the path gives them.
+void SplitPath(const std::string& path, char& drive, std::string& folder, std::string& name);
+std::string StripExt(const std::string& name);
+bool FolderExists(const std::string& path);
+bool IsFolder(const std::string& path);
+bool PathExists(const std::string& path);
+// The name of the last folder of the path (a file's holding folder, a
+// folder's own name); empty in or at a drive root.
+std::string LastFolderName(const std::string& path);
+
+// Appends the folder's entries as full paths. Subfolders whose names begin
+// with "." are skipped; entries marked as system are not returned.
+//   mode 0: subfolders and other entries, each subfolder followed by its
+//           own contents (recursive)
+//   mode 1: other entries only, recursive
+//   mode 2: subfolders only, each followed by its own subfolders
+//   mode 3: subfolders and other entries of this folder only
+//   mode 5: subfolders of this folder only
+//   mode 4 and 6 to 255: other entries of this folder only
+// Never clears the list. A folder link back to a folder being listed is
+// listed but not descended into again.
+void ListFolder(const std::string& path, TStringList& list, unsigned char mode);
+// The folder's own entries, sorted ignoring case, subfolders first.
+std::unique_ptr<TStringList> ListFolderSorted(const std::string& path);
+
+// Identifies a folder on disk whatever path leads to it, so that links back
+// to an ancestor can be recognised.
+struct FolderIdentity {
+    DWORD Volume = 0;
+    DWORD IndexHigh = 0;
+    DWORD IndexLow = 0;
+    bool operator==(const FolderIdentity& o) const {
+        return Volume == o.Volume && IndexHigh == o.IndexHigh && IndexLow == o.IndexLow;
+    }
+};
+bool GetFolderIdentity(const std::string& path, FolderIdentity& identity);

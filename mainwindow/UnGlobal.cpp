@@ -1,0 +1,4 @@
+#include "UnGlobal.h"
+
+std::int32_t FolderMode = 0;
+bool NoDuplicate = true;

@@ -1,0 +1,217 @@
+#include "ComCtrls.h"
+
+#include <algorithm>
+
+#include "ImgList.h"
+
+// -------------------------------------------------------------- TTreeNode
+
+TTreeNode::TTreeNode(TTreeNodes* owner, TTreeNode* parent, HTREEITEM item)
+    : FOwner(owner), FParent(parent), FItem(item) {}
+
+std::string TTreeNode::Text() const {
+    char buffer[1024] = {};
+    TVITEMA item{};
+    item.mask = TVIF_TEXT | TVIF_HANDLE;
+    item.hItem = FItem;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    SendMessageA(FOwner->FView->Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+void TTreeNode::SetImageIndex(int index) {
+    FImageIndex = index;
+    TVITEMA item{};
+    item.mask = TVIF_IMAGE | TVIF_HANDLE;
+    item.hItem = FItem;
+    item.iImage = index < 0 ? I_IMAGENONE : index;
+    SendMessageA(FOwner->FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void TTreeNode::SetSelectedIndex(int index) {
+    FSelectedIndex = index;
+    TVITEMA item{};
+    item.mask = TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+    item.hItem = FItem;
+    item.iSelectedImage = index < 0 ? I_IMAGENONE : index;
+    SendMessageA(FOwner->FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+int TTreeNode::Level() const {
+    int level = 0;
+    for (const TTreeNode* p = FParent; p; p = p->FParent)
+        ++level;
+    return level;
+}
+
+int TTreeNode::Index() const {
+    return FIndex;
+}
+
+int TTreeNode::AbsoluteIndex() const {
+    const auto& all = FOwner->DepthFirst();
+    return static_cast<int>(std::find(all.begin(), all.end(), this) - all.begin());
+}
+
+bool TTreeNode::Expanded() const {
+    const LRESULT state = SendMessageA(FOwner->FView->Handle(), TVM_GETITEMSTATE,
+                                       reinterpret_cast<WPARAM>(FItem), TVIS_EXPANDED);
+    return (state & TVIS_EXPANDED) != 0;
+}
+
+void TTreeNode::SetExpanded(bool value) {
+    SendMessageA(FOwner->FView->Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE,
+                 reinterpret_cast<LPARAM>(FItem));
+}
+
+bool TTreeNode::Selected() const {
+    return FOwner->FView->Selected() == this;
+}
+
+// ------------------------------------------------------------- TTreeNodes
+
+TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text) {
+    TVINSERTSTRUCTA insert{};
+    insert.hParent = parent ? parent->FItem : TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = const_cast<char*>(text.c_str());
+    insert.item.iImage = I_IMAGENONE;
+    insert.item.iSelectedImage = I_IMAGENONE;
+    auto node = std::make_unique<TTreeNode>(this, parent, nullptr);
+    insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(
+        SendMessageA(FView->Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (!item)
+        throw Exception("TVM_INSERTITEM failed");
+    node->FItem = item;
+    auto& siblings = parent ? parent->FChildren : FRoots;
+    node->FIndex = static_cast<int>(siblings.size());
+    siblings.push_back(node.get());
+    FNodes.push_back(std::move(node));
+    FDepthFirstValid = false;
+    return FNodes.back().get();
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) {
+    return Insert(sibling ? sibling->FParent : nullptr, text);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
+    return Insert(parent, text);
+}
+
+void TTreeNodes::Clear() {
+    if (FView->HandleAllocated()) {
+        BeginUpdate();
+        SendMessageA(FView->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        EndUpdate();
+    }
+    FRoots.clear();
+    FNodes.clear();
+    FDepthFirst.clear();
+    FDepthFirstValid = true;
+}
+
+const std::vector<TTreeNode*>& TTreeNodes::DepthFirst() const {
+    if (!FDepthFirstValid) {
+        FDepthFirst.clear();
+        FDepthFirst.reserve(FNodes.size());
+        std::vector<TTreeNode*> stack(FRoots.rbegin(), FRoots.rend());
+        while (!stack.empty()) {
+            TTreeNode* node = stack.back();
+            stack.pop_back();
+            FDepthFirst.push_back(node);
+            stack.insert(stack.end(), node->FChildren.rbegin(), node->FChildren.rend());
+        }
+        FDepthFirstValid = true;
+    }
+    return FDepthFirst;
+}
+
+TTreeNode* TTreeNodes::GetNodeFromIndex(int index) const {
+    const auto& all = DepthFirst();
+    if (index < 0 || index >= static_cast<int>(all.size()))
+        return nullptr;
+    return all[static_cast<size_t>(index)];
+}
+
+TTreeNode* TTreeNodes::GetNode(HTREEITEM item) const {
+    if (!item)
+        return nullptr;
+    TVITEMA tv{};
+    tv.mask = TVIF_PARAM | TVIF_HANDLE;
+    tv.hItem = item;
+    if (!SendMessageA(FView->Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv)))
+        return nullptr;
+    return reinterpret_cast<TTreeNode*>(tv.lParam);
+}
+
+void TTreeNodes::BeginUpdate() {
+    if (FUpdateCount++ == 0 && FView->HandleAllocated())
+        SendMessageA(FView->Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TTreeNodes::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0 && FView->HandleAllocated()) {
+        SendMessageA(FView->Handle(), WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(FView->Handle(), nullptr, TRUE);
+    }
+}
+
+// -------------------------------------------------------------- TTreeView
+
+TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), FItems(this) {}
+
+TTreeView::~TTreeView() {
+    // The window and the node objects go together.
+    FItems.Clear();
+}
+
+void TTreeView::CreateParams(TCreateParams& params) {
+    params.WindowClass = WC_TREEVIEWA;
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                   TVS_LINESATROOT | TVS_SHOWSELALWAYS | (ReadOnly ? 0 : TVS_EDITLABELS);
+    params.ExStyle = WS_EX_CLIENTEDGE;
+}
+
+void TTreeView::CreateWnd() {
+    SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Indent), 0);
+    if (FImages)
+        SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
+                     reinterpret_cast<LPARAM>(FImages->Handle()));
+}
+
+void TTreeView::SetImages(TImageList* images) {
+    FImages = images;
+    if (HandleAllocated())
+        SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
+                     reinterpret_cast<LPARAM>(images ? images->Handle() : nullptr));
+}
+
+TTreeNode* TTreeView::Selected() {
+    HTREEITEM item =
+        reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    return FItems.GetNode(item);
+}
+
+void TTreeView::SetSelected(TTreeNode* node) {
+    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(node ? node->ItemId() : nullptr));
+}
+
+TTreeNode* TTreeView::GetNodeAt(int x, int y) {
+    TVHITTESTINFO info{};
+    info.pt = {x, y};
+    SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    return FItems.GetNode(info.hItem);
+}
+
+THitTests TTreeView::GetHitTestInfoAt(int x, int y) {
+    TVHITTESTINFO info{};
+    info.pt = {x, y};
+    SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    return info.flags;
+}

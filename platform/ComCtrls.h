@@ -1,0 +1,120 @@
+// The tree view on a real SysTreeView32.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+
+class TImageList;
+class TTreeView;
+class TTreeNodes;
+
+class TTreeNode {
+public:
+    TTreeNode(TTreeNodes* owner, TTreeNode* parent, HTREEITEM item);
+    TTreeNode(const TTreeNode&) = delete;
+    TTreeNode& operator=(const TTreeNode&) = delete;
+
+    HTREEITEM ItemId() const { return FItem; }
+    TTreeNode* Parent() const { return FParent; }
+    std::string Text() const;
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int index);
+    int SelectedIndex() const { return FSelectedIndex; }
+    void SetSelectedIndex(int index);
+    // 0 for a root, one more per level below.
+    int Level() const;
+    // Position among its siblings.
+    int Index() const;
+    // Position in a depth-first walk of the whole tree.
+    int AbsoluteIndex() const;
+    int Count() const { return static_cast<int>(FChildren.size()); }
+    TTreeNode* Item(int index) const { return FChildren.at(static_cast<size_t>(index)); }
+    bool Expanded() const;
+    void SetExpanded(bool value);
+    bool Selected() const;
+
+private:
+    friend class TTreeNodes;
+    TTreeNodes* FOwner;
+    TTreeNode* FParent;
+    HTREEITEM FItem;
+    int FImageIndex = -1;
+    int FSelectedIndex = -1;
+    int FIndex = 0;
+    std::vector<TTreeNode*> FChildren;
+};
+
+class TTreeNodes {
+public:
+    explicit TTreeNodes(TTreeView* view) : FView(view) {}
+    // Appends a node as the last child of the sibling's parent (the root
+    // level for a root sibling or none).
+    TTreeNode* Add(TTreeNode* sibling, const std::string& text);
+    // Appends a node as the last child of parent.
+    TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+    void Clear();
+    int Count() const { return static_cast<int>(FNodes.size()); }
+    // The node at a depth-first position, or none.
+    TTreeNode* GetNodeFromIndex(int index) const;
+    TTreeNode* GetNode(HTREEITEM item) const;
+    int RootCount() const { return static_cast<int>(FRoots.size()); }
+    TTreeNode* Root(int index) const { return FRoots.at(static_cast<size_t>(index)); }
+    // Batch changes without repainting in between.
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    friend class TTreeNode;
+    TTreeNode* Insert(TTreeNode* parent, const std::string& text);
+    const std::vector<TTreeNode*>& DepthFirst() const;
+
+    TTreeView* FView;
+    std::vector<std::unique_ptr<TTreeNode>> FNodes;
+    std::vector<TTreeNode*> FRoots;
+    mutable std::vector<TTreeNode*> FDepthFirst;
+    mutable bool FDepthFirstValid = false;
+    int FUpdateCount = 0;
+};
+
+enum THitTest : unsigned {
+    htAbove = TVHT_ABOVE,
+    htBelow = TVHT_BELOW,
+    htNowhere = TVHT_NOWHERE,
+    htOnItem = TVHT_ONITEM,
+    htOnButton = TVHT_ONITEMBUTTON,
+    htOnIcon = TVHT_ONITEMICON,
+    htOnIndent = TVHT_ONITEMINDENT,
+    htOnLabel = TVHT_ONITEMLABEL,
+    htOnRight = TVHT_ONITEMRIGHT,
+    htOnStateIcon = TVHT_ONITEMSTATEICON,
+    htToLeft = TVHT_TOLEFT,
+    htToRight = TVHT_TORIGHT,
+};
+using THitTests = unsigned;
+
+class TTreeView : public TWinControl {
+public:
+    explicit TTreeView(TComponent* owner);
+    ~TTreeView() override;
+
+    TTreeNodes* Items() { return &FItems; }
+    TImageList* Images() const { return FImages; }
+    void SetImages(TImageList* images);
+    int Indent = 19;
+    bool ReadOnly = true;
+    TTreeNode* Selected();
+    void SetSelected(TTreeNode* node);
+    TTreeNode* GetNodeAt(int x, int y);
+    THitTests GetHitTestInfoAt(int x, int y);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+
+private:
+    TTreeNodes FItems;
+    TImageList* FImages = nullptr;
+};

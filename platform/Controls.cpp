@@ -1,0 +1,308 @@
+#include "Controls.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Menus.h"
+
+// Shown through the application object (Forms); declared here so that the
+// window procedure can hand every escaping error to it.
+void ApplicationHandleException(TObject* sender);
+
+namespace {
+
+const char* const kControlProp = "DorvaneControl";
+
+} // namespace
+
+TWinControl::TWinControl(TComponent* owner) : TComponent(owner) {}
+
+TWinControl::~TWinControl() {
+    SetComponentStateFlag(csDestroying, true);
+    // Children may outlive this object's window part (the owner frees them
+    // later); they must not reach back into it.
+    for (TWinControl* child : FChildren)
+        child->FParent = nullptr;
+    FChildren.clear();
+    DestroyHandle();
+    if (FParent) {
+        auto& siblings = FParent->FChildren;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+TWinControl* TWinControl::FromHandle(HWND hwnd) {
+    return hwnd ? static_cast<TWinControl*>(GetPropA(hwnd, kControlProp)) : nullptr;
+}
+
+void TWinControl::SetParent(TWinControl* parent) {
+    if (parent == FParent)
+        return;
+    if (FParent) {
+        auto& siblings = FParent->FChildren;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    FParent = parent;
+    if (parent) {
+        parent->FChildren.push_back(this);
+        if (FHandle)
+            ::SetParent(FHandle, parent->Handle());
+        else if (parent->HandleAllocated())
+            Handle();
+    }
+}
+
+HWND TWinControl::Handle() {
+    if (!FHandle)
+        CreateHandle();
+    return FHandle;
+}
+
+void TWinControl::RegisterOwnClass(const std::string& name) {
+    static std::set<std::string> registered;
+    if (registered.count(name))
+        return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = StandardWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw Exception("RegisterClassEx failed: " + name);
+    registered.insert(name);
+}
+
+void TWinControl::CreateParams(TCreateParams& params) {
+    params.WindowClass = "TDorvaneControl";
+    params.OwnClass = true;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+}
+
+void TWinControl::CreateHandle() {
+    TCreateParams params;
+    CreateParams(params);
+    if (params.OwnClass)
+        RegisterOwnClass(params.WindowClass);
+    HWND parentWnd = FParent ? FParent->Handle() : nullptr;
+    if (FHandle) // the parent's creation made this window already
+        return;
+    DWORD style = params.Style;
+    if (FVisible && (style & WS_CHILD))
+        style |= WS_VISIBLE;
+    else
+        style &= ~static_cast<DWORD>(WS_VISIBLE);
+    static UINT_PTR nextId = 100;
+    HMENU id = (style & WS_CHILD) ? reinterpret_cast<HMENU>(nextId++) : nullptr;
+    HWND hwnd =
+        CreateWindowExA(params.ExStyle, params.WindowClass.c_str(), FCaption.c_str(), style, FLeft,
+                        FTop, FWidth, FHeight, parentWnd, id, GetModuleHandleA(nullptr), this);
+    if (!hwnd)
+        throw Exception("CreateWindowEx failed: " + params.WindowClass + " (" +
+                        IntToStr(GetLastError()) + ")");
+    if (!params.OwnClass) {
+        FHandle = hwnd;
+        SetPropA(hwnd, kControlProp, this);
+        FDefWndProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
+    }
+    if (!FEnabled)
+        EnableWindow(hwnd, FALSE);
+    ApplyFont();
+    CreateWnd();
+    for (TWinControl* child : std::vector<TWinControl*>(FChildren))
+        child->Handle();
+}
+
+void TWinControl::CreateWnd() {}
+void TWinControl::DestroyWnd() {}
+
+void TWinControl::DestroyHandle() {
+    if (!FHandle)
+        return;
+    for (TWinControl* child : FChildren)
+        if (child->FHandle)
+            child->DestroyWnd();
+    DestroyWnd();
+    DestroyWindow(FHandle); // WM_NCDESTROY clears FHandle of each window
+    FHandle = nullptr;
+}
+
+void TWinControl::RecreateWnd() {
+    DestroyHandle();
+    Handle();
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+    FLeft = left;
+    FTop = top;
+    FWidth = width;
+    FHeight = height;
+    if (FHandle)
+        SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TWinControl::ClientWidth() {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    return r.right - r.left;
+}
+
+int TWinControl::ClientHeight() {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    return r.bottom - r.top;
+}
+
+void TWinControl::SetVisible(bool value) {
+    FVisible = value;
+    if (FHandle)
+        ShowWindow(FHandle, value ? SW_SHOW : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool value) {
+    FEnabled = value;
+    if (FHandle)
+        EnableWindow(FHandle, value ? TRUE : FALSE);
+}
+
+std::string TWinControl::Caption() const {
+    if (!FHandle)
+        return FCaption;
+    const int length = GetWindowTextLengthA(FHandle);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(FHandle, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
+}
+
+void TWinControl::SetCaption(const std::string& caption) {
+    FCaption = caption;
+    if (FHandle)
+        SetWindowTextA(FHandle, caption.c_str());
+}
+
+TFont* TWinControl::EffectiveFont() {
+    if (ParentFont && FParent)
+        return FParent->EffectiveFont();
+    return &FFont;
+}
+
+void TWinControl::ApplyFont() {
+    if (FHandle)
+        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()->Handle()),
+                     FALSE);
+}
+
+LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
+    TMessage message{msg, wParam, lParam, 0};
+    WndProc(message);
+    return message.Result;
+}
+
+void TWinControl::DefaultHandler(TMessage& message) {
+    if (!FHandle) {
+        message.Result = 0;
+        return;
+    }
+    message.Result =
+        FDefWndProc
+            ? CallWindowProcA(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
+            : DefWindowProcA(FHandle, message.Msg, message.WParam, message.LParam);
+}
+
+void TWinControl::CNCommand(TMessage& message) {
+    if (HIWORD(message.WParam) == BN_CLICKED && OnClick)
+        OnClick(this);
+    message.Result = 0;
+}
+
+void TWinControl::CNNotify(TMessage& message) {
+    message.Result = 0;
+}
+
+void TWinControl::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_COMMAND:
+        if (message.LParam) {
+            if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(message.LParam))) {
+                child->CNCommand(message);
+                return;
+            }
+        }
+        break;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+        if (TWinControl* child = FromHandle(header->hwndFrom)) {
+            child->CNNotify(message);
+            return;
+        }
+        break;
+    }
+    case WM_WINDOWPOSCHANGED: {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+        if ((pos->flags & SWP_NOMOVE) == 0) {
+            FLeft = pos->x;
+            FTop = pos->y;
+        }
+        if ((pos->flags & SWP_NOSIZE) == 0) {
+            FWidth = pos->cx;
+            FHeight = pos->cy;
+        }
+        break;
+    }
+    case WM_KEYDOWN:
+        if (OnKeyDown) {
+            WORD key = static_cast<WORD>(message.WParam);
+            TShiftState shift = 0;
+            if (GetKeyState(VK_SHIFT) < 0)
+                shift |= ssShift;
+            if (GetKeyState(VK_CONTROL) < 0)
+                shift |= ssCtrl;
+            if (GetKeyState(VK_MENU) < 0)
+                shift |= ssAlt;
+            OnKeyDown(this, key, shift);
+            if (key == 0) {
+                message.Result = 0;
+                return;
+            }
+            message.WParam = key;
+        }
+        break;
+    default:
+        break;
+    }
+    DefaultHandler(message);
+}
+
+LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TMessage message{msg, wParam, lParam, 0};
+    try {
+        WndProc(message);
+    } catch (...) {
+        ApplicationHandleException(this);
+    }
+    if (msg == WM_NCDESTROY) {
+        RemovePropA(hwnd, kControlProp);
+        if (FHandle == hwnd)
+            FHandle = nullptr;
+    }
+    return message.Result;
+}
+
+LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TWinControl* self = FromHandle(hwnd);
+    if (!self && msg == WM_NCCREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        self = static_cast<TWinControl*>(cs->lpCreateParams);
+        if (self) {
+            self->FHandle = hwnd;
+            SetPropA(hwnd, kControlProp, self);
+        }
+    }
+    if (!self)
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return self->Dispatch(hwnd, msg, wParam, lParam);
+}

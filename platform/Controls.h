@@ -1,0 +1,127 @@
+// Window controls: a component with a real window, created on demand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Graphics.h"
+
+class TPopupMenu;
+class TWinControl;
+using TControl = TWinControl;
+
+struct TMessage {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
+};
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateFlag : unsigned {
+    ssShift = 1u << 0,
+    ssAlt = 1u << 1,
+    ssCtrl = 1u << 2,
+    ssLeft = 1u << 3,
+    ssRight = 1u << 4,
+    ssMiddle = 1u << 5,
+    ssDouble = 1u << 6,
+};
+using TShiftState = unsigned;
+using TMouseEvent =
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
+
+struct TCreateParams {
+    std::string WindowClass; // the class to create
+    bool OwnClass = false;   // registered by this library (our window procedure)
+    DWORD Style = WS_CHILD | WS_CLIPSIBLINGS;
+    DWORD ExStyle = 0;
+};
+
+class TWinControl : public TComponent {
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    void SetParent(TWinControl* parent);
+    int ControlCount() const { return static_cast<int>(FChildren.size()); }
+    TWinControl* Controls(int index) const { return FChildren.at(static_cast<size_t>(index)); }
+
+    // The window handle; reading it creates the window (and its parent's).
+    HWND Handle();
+    bool HandleAllocated() const { return FHandle != nullptr; }
+    void DestroyHandle();
+    // Destroys the window and makes a new one at once.
+    void RecreateWnd();
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    virtual void SetBounds(int left, int top, int width, int height);
+    int ClientWidth();
+    int ClientHeight();
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool value);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    TFont* Font() { return &FFont; }
+    // Uses the parent's font (the default) or this control's own.
+    bool ParentFont = true;
+    std::string Hint;
+    bool ShowHint = false;
+    TPopupMenu* PopupMenu = nullptr;
+
+    TNotifyEvent OnClick;
+    TKeyEvent OnKeyDown;
+    TMouseEvent OnMouseDown;
+
+    // The control whose window this is, for windows made by this library.
+    static TWinControl* FromHandle(HWND hwnd);
+
+    // Runs a message through this control as if the window had received it.
+    LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
+
+protected:
+    virtual void CreateParams(TCreateParams& params);
+    // After the window exists: set up what needs the handle.
+    virtual void CreateWnd();
+    // Before the window goes: read back what the window held.
+    virtual void DestroyWnd();
+    virtual void WndProc(TMessage& message);
+    // The window's own procedure (the class's, or DefWindowProc).
+    void DefaultHandler(TMessage& message);
+    // Parent-side notifications routed to the child they concern.
+    virtual void CNCommand(TMessage& message);
+    virtual void CNNotify(TMessage& message);
+    TFont* EffectiveFont();
+    void ApplyFont();
+
+    std::string FCaption;
+
+private:
+    static LRESULT CALLBACK StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static void RegisterOwnClass(const std::string& name);
+    void CreateHandle();
+    LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    TWinControl* FParent = nullptr;
+    std::vector<TWinControl*> FChildren;
+    HWND FHandle = nullptr;
+    WNDPROC FDefWndProc = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    TFont FFont;
+};

@@ -1,0 +1,93 @@
+#include "Dialogs.h"
+
+#include "Forms.h"
+
+namespace {
+
+TMessageBoxHandler& CurrentHandler() {
+    static TMessageBoxHandler handler;
+    return handler;
+}
+
+// The request of the box being shown on this thread, for the CBT hook.
+thread_local const TMessageBoxRequest* tPendingRequest = nullptr;
+thread_local HHOOK tHook = nullptr;
+
+const int kButtonIdsByType[][3] = {
+    {IDOK, 0, 0},                 // MB_OK
+    {IDOK, IDCANCEL, 0},          // MB_OKCANCEL
+    {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
+    {IDYES, IDNO, IDCANCEL},      // MB_YESNOCANCEL
+    {IDYES, IDNO, 0},             // MB_YESNO
+    {IDRETRY, IDCANCEL, 0},       // MB_RETRYCANCEL
+};
+
+void PlaceAndLabel(HWND box, const TMessageBoxRequest& request) {
+    const UINT kind = request.Type & MB_TYPEMASK;
+    if (kind < sizeof kButtonIdsByType / sizeof kButtonIdsByType[0]) {
+        for (size_t i = 0; i < request.ButtonTexts.size() && i < 3; ++i) {
+            const int id = kButtonIdsByType[kind][i];
+            if (id != 0)
+                SetDlgItemTextA(box, id, request.ButtonTexts[i].c_str());
+        }
+    }
+    if (request.X >= 0 || request.Y >= 0) {
+        RECT r{};
+        GetWindowRect(box, &r);
+        const int x = request.X >= 0 ? request.X : r.left;
+        const int y = request.Y >= 0 ? request.Y : r.top;
+        SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && tPendingRequest) {
+        char className[16] = {};
+        HWND box = reinterpret_cast<HWND>(wParam);
+        GetClassNameA(box, className, sizeof className);
+        if (lstrcmpA(className, "#32770") == 0) {
+            const TMessageBoxRequest* request = tPendingRequest;
+            tPendingRequest = nullptr; // only the box itself, not what it opens
+            PlaceAndLabel(box, *request);
+        }
+    }
+    return CallNextHookEx(tHook, code, wParam, lParam);
+}
+
+} // namespace
+
+int ShowSystemMessageBox(const TMessageBoxRequest& request) {
+    const TMessageBoxRequest* savedRequest = tPendingRequest;
+    HHOOK savedHook = tHook;
+    tPendingRequest = &request;
+    tHook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+    const int answer =
+        MessageBoxA(request.Owner, request.Text.c_str(), request.Caption.c_str(), request.Type);
+    if (tHook)
+        UnhookWindowsHookEx(tHook);
+    tHook = savedHook;
+    tPendingRequest = savedRequest;
+    return answer;
+}
+
+int ShowMessageBox(const TMessageBoxRequest& request) {
+    if (CurrentHandler())
+        return CurrentHandler()(request);
+    return ShowSystemMessageBox(request);
+}
+
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
+    TMessageBoxHandler previous = std::move(CurrentHandler());
+    CurrentHandler() = std::move(handler);
+    return previous;
+}
+
+void ShowMessage(const std::string& text) {
+    TMessageBoxRequest request;
+    TForm* main = Application->MainForm();
+    request.Owner = main && main->HandleAllocated() ? main->Handle() : Application->Handle();
+    request.Text = text;
+    request.Caption = Application->Title();
+    request.Type = MB_OK;
+    ShowMessageBox(request);
+}

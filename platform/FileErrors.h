@@ -1,0 +1,38 @@
+// Whole-file reads and writes with the class library's stream errors.
+#pragma once
+
+#include <string>
+
+#include "SysUtils.h"
+
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+// "ファイル %s は開けません"
+class EFOpenError : public EStreamError {
+public:
+    explicit EFOpenError(const std::string& fileName);
+};
+// "ファイル %s を作成できません"
+class EFCreateError : public EStreamError {
+public:
+    explicit EFCreateError(const std::string& fileName);
+};
+// "ストリームへの書き込みエラー"
+class EWriteError : public EStreamError {
+public:
+    EWriteError();
+};
+class EReadError : public EStreamError {
+public:
+    EReadError();
+};
+
+// Reads every byte; others may read the file meanwhile but not write it.
+std::string ReadWholeFile(const std::string& fileName);
+
+// Replaces the file's content with `bytes` so that it is never left half
+// written: the bytes go to a new file in the same folder, are flushed, and
+// that file then takes the old one's place in one step. On any failure the
+// old file stays as it was.
+void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes);

@@ -1,0 +1,215 @@
+#include "Forms.h"
+
+#include <exception>
+
+#include "Dialogs.h"
+
+// ------------------------------------------------------------------ TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
+    SetVisible(false);
+    ParentFont = false;
+}
+
+TForm::~TForm() {
+    if (Application->MainForm() == this)
+        Application->SetMainForm(nullptr);
+}
+
+void TForm::CreateParams(TCreateParams& params) {
+    params.WindowClass = "TDorvaneForm";
+    params.OwnClass = true;
+    params.Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+    params.ExStyle = 0;
+}
+
+void TForm::CreateWnd() {
+    if (!FIcon.Empty())
+        SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Handle()));
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close() {
+    if (!CloseQuery())
+        return;
+    if (Application->MainForm() == this)
+        Application->Terminate();
+    Hide();
+}
+
+void TForm::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CLOSE:
+        Close();
+        message.Result = 0;
+        return;
+    case WM_QUERYENDSESSION:
+        message.Result = CloseQuery() ? TRUE : FALSE;
+        return;
+    case WM_SIZE:
+        TWinControl::WndProc(message);
+        if (OnResize)
+            OnResize(this);
+        return;
+    case WM_ACTIVATE:
+        TWinControl::WndProc(message);
+        if (LOWORD(message.WParam) != WA_INACTIVE && OnActivate)
+            OnActivate(this);
+        return;
+    default:
+        TWinControl::WndProc(message);
+    }
+}
+
+// ---------------------------------------------------------------- TScreen
+
+void TScreen::SetCursor(TCursor cursor) {
+    FCursor = cursor;
+    ::SetCursor(LoadCursorA(nullptr, cursor == crHourGlass ? reinterpret_cast<LPCSTR>(IDC_WAIT)
+                                                           : reinterpret_cast<LPCSTR>(IDC_ARROW)));
+}
+
+namespace {
+TScreen& ScreenInstance() {
+    static TScreen screen;
+    return screen;
+}
+TApplication& ApplicationInstance() {
+    static TApplication application;
+    return application;
+}
+} // namespace
+
+TScreen* const Screen = &ScreenInstance();
+TApplication* const Application = &ApplicationInstance();
+
+void ApplicationHandleException(TObject* sender) {
+    Application->HandleException(sender);
+}
+
+// ----------------------------------------------------------- TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+    if (FHandle)
+        DestroyWindow(FHandle);
+}
+
+void TApplication::Initialize() {
+    Handle();
+}
+
+HWND TApplication::Handle() {
+    if (!FHandle) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TDorvaneApplication";
+        RegisterClassExA(&wc);
+        FHandle = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, Title().c_str(), WS_POPUP, 0,
+                                  0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    return FHandle;
+}
+
+std::string TApplication::Title() const {
+    if (!FTitle.empty())
+        return FTitle;
+    char path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name = ExtractFileName(path);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    if (name.size() > 1)
+        name = name.substr(0, 1) + AnsiLowerCase(name.substr(1));
+    return name;
+}
+
+void TApplication::Run() {
+    if (ShowMainForm && FMainForm)
+        FMainForm->Show();
+    MSG msg;
+    while (!FTerminated) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            FTerminated = true;
+            break;
+        }
+        ProcessMessage(msg);
+    }
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    PostQuitMessage(0);
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+    if (msg.message == WM_QUIT) {
+        FTerminated = true;
+        return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!ProcessMessage(msg))
+            break;
+    }
+}
+
+std::string TApplication::ErrorBoxText(const std::string& message) {
+    const int n = static_cast<int>(message.size());
+    if (n >= 2 && ByteType(message, n) == mbTrailByte)
+        return message + ".";
+    return message;
+}
+
+void TApplication::ShowException(const std::string& message) {
+    TMessageBoxRequest request;
+    request.Owner = FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : Handle();
+    request.Text = ErrorBoxText(message);
+    request.Caption = Title();
+    request.Type = MB_OK | MB_ICONSTOP;
+    ShowMessageBox(request);
+}
+
+void TApplication::HandleException(TObject*) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        ShowException(e.what());
+    } catch (...) {
+        ShowException("Unknown error");
+    }
+}
+
+int TApplication::HookMainWindow(TWindowHook hook) {
+    const int id = FNextHookId++;
+    FHooks[id] = std::move(hook);
+    return id;
+}
+
+void TApplication::UnhookMainWindow(int id) {
+    FHooks.erase(id);
+}
+
+bool TApplication::RunMainWindowHooks(TMessage& message) {
+    for (auto& [id, hook] : std::map<int, TWindowHook>(FHooks))
+        if (hook(message))
+            return true;
+    return false;
+}

@@ -1,0 +1,105 @@
+// Forms, the application object and the screen cursor.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Controls.h"
+
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    TIcon* Icon() { return &FIcon; }
+    // Asks OnCloseQuery; on consent hides the form, and closing the
+    // application's main form ends the application.
+    void Close();
+    virtual bool CloseQuery();
+    bool ShowingModal() const { return false; }
+
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnDestroy;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& message) override;
+
+private:
+    TIcon FIcon;
+};
+
+enum TCursor : int { crDefault = 0, crHourGlass = -11 };
+
+class TScreen {
+public:
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor cursor);
+
+private:
+    TCursor FCursor = crDefault;
+};
+extern TScreen* const Screen;
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize();
+    // Hidden window that owns the application's top-level windows.
+    HWND Handle();
+    // The executable's name up to its first dot, lower case after the
+    // first character.
+    std::string Title() const;
+    void SetTitle(const std::string& title) { FTitle = title; }
+    TIcon* Icon() { return &FIcon; }
+    TForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TForm* form) { FMainForm = form; }
+    bool ShowMainForm = true;
+    bool ShowHint = false;
+
+    // Creates a form owned by the application; the first is the main form.
+    template <typename F> F* CreateForm() {
+        F* form = new F(this);
+        if (!FMainForm)
+            FMainForm = form;
+        return form;
+    }
+
+    // Runs the message loop until Terminate.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Handles every message waiting in the queue, then returns.
+    void ProcessMessages();
+    // Shows the exception being handled (call from a catch block).
+    void HandleException(TObject* sender);
+    void ShowException(const std::string& message);
+    // Text of an error as the standard error box shows it: a period is
+    // appended when the text ends in a double-byte character.
+    static std::string ErrorBoxText(const std::string& message);
+
+    using TWindowHook = std::function<bool(TMessage& message)>;
+    int HookMainWindow(TWindowHook hook);
+    void UnhookMainWindow(int id);
+    // True when a hook consumed the message.
+    bool RunMainWindowHooks(TMessage& message);
+
+private:
+    bool ProcessMessage(MSG& msg);
+    TForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    HWND FHandle = nullptr;
+    std::string FTitle;
+    TIcon FIcon;
+    std::map<int, TWindowHook> FHooks;
+    int FNextHookId = 1;
+};
+extern TApplication* const Application;

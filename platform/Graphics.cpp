@@ -1,0 +1,44 @@
+#include "Graphics.h"
+
+void TIcon::SetHandle(HICON icon) {
+    if (icon == FIcon.get())
+        return;
+    FIcon.reset(icon);
+    Changed();
+}
+
+void TIcon::Assign(const TIcon* other) {
+    if (other == this)
+        return;
+    if (!other || other->Empty())
+        FIcon.reset();
+    else
+        FIcon.reset(CopyIcon(other->Handle()));
+    Changed();
+}
+
+void TIcon::LoadFromResourceName(HINSTANCE instance, const char* name) {
+    SetHandle(static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
+}
+
+void TIcon::Changed() {
+    if (OnChange)
+        OnChange(this);
+}
+
+HFONT TFont::Handle() {
+    const std::string key = Name + "|" + std::to_string(Height) + "|" + std::to_string(Charset) +
+                            (Bold ? "b" : "") + (Italic ? "i" : "");
+    if (!FHandle || key != FMadeFor) {
+        LOGFONTA lf{};
+        lf.lfHeight = Height;
+        lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
+        lf.lfItalic = Italic ? TRUE : FALSE;
+        lf.lfCharSet = Charset;
+        lf.lfQuality = DEFAULT_QUALITY;
+        lstrcpynA(lf.lfFaceName, Name.c_str(), LF_FACESIZE);
+        FHandle.reset(CreateFontIndirectA(&lf));
+        FMadeFor = key;
+    }
+    return static_cast<HFONT>(FHandle.get());
+}

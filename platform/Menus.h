@@ -1,0 +1,68 @@
+// Menu items and popup menus. The item tree is a plain model; native menus
+// are made from it only when a menu is shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+class TImageList;
+class TPopupMenu;
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* owner);
+    ~TMenuItem() override;
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& caption);
+    std::string Hint;
+    int ImageIndex = -1;
+    bool Enabled = true;
+    TNotifyEvent OnClick;
+
+    // Appends `item` as the last child.
+    void Add(TMenuItem* item);
+    // Frees every child together with its own children.
+    void Clear();
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TMenuItem* Items(int index) const;
+    TMenuItem* Parent() const { return FParent; }
+    int MenuIndex() const;
+    // Fires OnClick with this item as sender.
+    virtual void Click();
+
+    // The popup menu whose tree holds this item, if any.
+    TPopupMenu* Menu() const;
+
+private:
+    friend class TPopupMenu;
+    void Changed();
+    void Remove(TMenuItem* item);
+
+    std::string FCaption;
+    TMenuItem* FParent = nullptr;
+    TPopupMenu* FMenu = nullptr; // set on the root item only
+    std::vector<TMenuItem*> FItems;
+};
+
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* owner);
+    ~TPopupMenu() override;
+
+    TMenuItem* Items() const { return FItems; }
+    TImageList* Images = nullptr;
+    bool AutoPopup = true;
+    TNotifyEvent OnPopup;
+
+    // Grows with every change to the item tree, so that a native menu made
+    // earlier can be kept while it is still current.
+    unsigned long long Generation() const { return FGeneration; }
+
+private:
+    friend class TMenuItem;
+    TMenuItem* FItems;
+    unsigned long long FGeneration = 0;
+};

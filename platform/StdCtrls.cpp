@@ -1,0 +1,144 @@
+#include "StdCtrls.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {}
+
+void TButton::CreateParams(TCreateParams& params) {
+    params.WindowClass = "BUTTON";
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_PUSHBUTTON;
+}
+
+// -------------------------------------------------------------- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {}
+
+void TCheckBox::CreateParams(TCreateParams& params) {
+    params.WindowClass = "BUTTON";
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_AUTOCHECKBOX;
+}
+
+void TCheckBox::CreateWnd() {
+    SendMessageA(Handle(), BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::DestroyWnd() {
+    FChecked = Checked();
+}
+
+bool TCheckBox::Checked() const {
+    TCheckBox* self = const_cast<TCheckBox*>(this);
+    if (self->HandleAllocated())
+        return SendMessageA(self->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return FChecked;
+}
+
+void TCheckBox::SetChecked(bool value) {
+    const bool changed = value != Checked();
+    FChecked = value;
+    if (HandleAllocated())
+        SendMessageA(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    // As with a user's click, a change made in code reports itself.
+    if (changed && OnClick)
+        OnClick(this);
+}
+
+void TCheckBox::CNCommand(TMessage& message) {
+    if (HIWORD(message.WParam) == BN_CLICKED) {
+        FChecked = Checked();
+        if (OnClick)
+            OnClick(this);
+    }
+    message.Result = 0;
+}
+
+// ----------------------------------------------------------------- TLabel
+
+TLabel::TLabel(TComponent* owner) : TWinControl(owner) {}
+
+void TLabel::CreateParams(TCreateParams& params) {
+    params.WindowClass = "STATIC";
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | SS_LEFT | SS_NOPREFIX;
+}
+
+void TLabel::CreateWnd() {
+    AdjustSize();
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    TWinControl::SetCaption(caption);
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!AutoSize || !HandleAllocated())
+        return;
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old = SelectObject(dc, EffectiveFont()->Handle());
+    RECT r{0, 0, 0, 0};
+    const std::string text = FCaption.empty() ? std::string(" ") : FCaption;
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    SetBounds(Left(), Top(), FCaption.empty() ? 0 : r.right - r.left, r.bottom - r.top);
+}
+
+// -------------------------------------------------------------- TComboBox
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {}
+
+void TComboBox::CreateParams(TCreateParams& params) {
+    params.WindowClass = "COMBOBOX";
+    params.OwnClass = false;
+    params.Style =
+        WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+}
+
+void TComboBox::CreateWnd() {
+    // The drop-down part needs room below the edit field.
+    SetWindowPos(Handle(), nullptr, 0, 0, Width(), std::max(Height(), 20) + 120,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const std::string& item : FItems)
+        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    const std::string text = FCaption;
+    SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+    if (FItemIndex < 0)
+        SetWindowTextA(Handle(), text.c_str());
+}
+
+void TComboBox::DestroyWnd() {
+    FItemIndex = ItemIndex();
+    FCaption = Caption();
+}
+
+void TComboBox::AddItem(const std::string& text) {
+    FItems.push_back(text);
+    if (HandleAllocated())
+        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int TComboBox::ItemIndex() const {
+    TComboBox* self = const_cast<TComboBox*>(this);
+    if (self->HandleAllocated())
+        return static_cast<int>(SendMessageA(self->Handle(), CB_GETCURSEL, 0, 0));
+    return FItemIndex;
+}
+
+void TComboBox::SetItemIndex(int index) {
+    FItemIndex = (index >= 0 && index < ItemCount()) ? index : -1;
+    if (HandleAllocated())
+        SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+    if (FItemIndex >= 0)
+        FCaption = FItems[static_cast<size_t>(FItemIndex)];
+}
+
+void TComboBox::CNCommand(TMessage& message) {
+    if (HIWORD(message.WParam) == CBN_SELCHANGE && OnChange)
+        OnChange(this);
+    message.Result = 0;
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "MyFileOperation.h"
+#include "TestSupport.h"
+#include "UnMein.h"
+
+namespace {
+
+class DisplayNames : public ::testing::Test {
+protected:
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    TempFolder temp;
+};
+
+TEST_F(DisplayNames, ShortcutSuffixAndLaunchExtensions) {
+    const std::string link = "C:\\Tools\\Editorへのショートカット.lnk";
+    EXPECT_EQ(form->DisplayName(link, 0), link);
+    EXPECT_EQ(form->DisplayName(link, 1), "Editor");
+    EXPECT_EQ(form->DisplayName(link, 2), "Tools\\Editor");
+    EXPECT_EQ(form->BareFileName("C:\\x\\Aへのショートカット (2).lnk"), "A");
+    EXPECT_EQ(form->BareFileName("C:\\x\\Bへのショートカット.url"), "B");
+    EXPECT_EQ(form->BareFileName("C:\\x\\Cへのショートカット.EXE"), "C");
+    EXPECT_EQ(form->BareFileName("C:\\x\\SETUP.EXE"), "SETUP");
+    EXPECT_EQ(form->BareFileName("C:\\x\\README.TXT"), "README.TXT");
+    EXPECT_EQ(form->BareFileName("C:\\x\\Dへのショートカット.txt"), "Dへのショートカット.txt");
+}
+
+TEST_F(DisplayNames, FoldersRootsAndOtherModes) {
+    const std::string tools = temp.Folder("Tools");
+    EXPECT_EQ(form->DisplayName(tools, 2), "Tools");
+    EXPECT_EQ(form->DisplayName("C:\\a.exe", 2), "\\a");
+    EXPECT_EQ(form->DisplayName("C:\\", 1), "");
+    EXPECT_EQ(form->DisplayName("C:\\", 2), "");
+    EXPECT_EQ(form->DisplayName("C:\\", 0), "C:\\");
+    EXPECT_EQ(form->DisplayName("C:\\x\\a.exe", -1), "");
+    EXPECT_EQ(form->DisplayName("C:\\x\\a.exe", 3), "");
+}
+
+TEST_F(DisplayNames, TrailByte5CInNames) {
+    const std::string hyo = "\x95\x5C"; // 表
+    const std::string folder = temp.Folder(hyo);
+    const std::string file = temp.File(hyo + "\\" + hyo + ".exe");
+    EXPECT_EQ(form->DisplayName(file, 1), hyo);
+    EXPECT_EQ(form->DisplayName(file, 2), hyo + "\\" + hyo);
+    EXPECT_EQ(form->DisplayName(folder, 2), hyo);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "TestSupport.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "Forms.h"
+#include "Handles.h"
+
+namespace {
+
+bool IsFolderPath(const std::string& path) {
+    const DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void CreateFolders(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '\\')
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+}
+
+// Every test program starts with common controls and code page 932.
+struct TestEnvironment : ::testing::Environment {
+    void SetUp() override {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
+        InitCommonControlsEx(&controls);
+        ASSERT_EQ(GetACP(), 932u) << "tests must run with LC_ALL=ja_JP.UTF-8";
+    }
+};
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TestEnvironment);
+
+} // namespace
+
+TempFolder::TempFolder() {
+    char base[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, base);
+    static unsigned counter = 0;
+    for (;;) {
+        FPath = std::string(base) + "dvtest" + std::to_string(GetCurrentProcessId()) + "_" +
+                std::to_string(++counter);
+        if (CreateDirectoryA(FPath.c_str(), nullptr))
+            break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + FPath);
+    }
+}
+
+TempFolder::~TempFolder() {
+    RemoveTree(FPath);
+}
+
+std::string TempFolder::File(const std::string& relative, const std::string& bytes) const {
+    const std::string path = *this / relative;
+    CreateFolders(ExtractFileDir(path));
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw std::runtime_error("cannot create " + path);
+    DWORD written = 0;
+    if (!bytes.empty())
+        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return path;
+}
+
+std::string TempFolder::Folder(const std::string& relative) const {
+    const std::string path = *this / relative;
+    CreateFolders(path);
+    return path;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstFileA((path + "\\*").c_str(), &data));
+    if (search) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string full = path + "\\" + name;
+            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemoveTree(full);
+            else if (!DeleteFileA(full.c_str()))
+                RemoveDirectoryA(full.c_str()); // a link to a folder
+        } while (FindNextFileA(search.get(), &data));
+    }
+    search.reset();
+    RemoveDirectoryA(path.c_str());
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer) : FDefault(answer) {
+    FPrevious = SetMessageBoxHandler([this](const TMessageBoxRequest& request) {
+        FBoxes.push_back(request);
+        if (!FAnswers.empty()) {
+            const int answer = FAnswers.front();
+            FAnswers.erase(FAnswers.begin());
+            return answer;
+        }
+        return FDefault;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() {
+    SetMessageBoxHandler(std::move(FPrevious));
+}
+
+std::vector<std::string> MessageBoxRecorder::Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : FBoxes)
+        texts.push_back(box.Text);
+    return texts;
+}
+
+void PumpMessages() {
+    Application->ProcessMessages();
+}
+
+std::string Printable(const std::string& bytes) {
+    const int n =
+        MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
+    return utf8;
+}
+
+namespace {
+
+std::string UnixPathOf(const std::string& path) {
+    using GetUnixName = char*(__cdecl*)(const wchar_t*);
+    auto getUnixName = reinterpret_cast<GetUnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!getUnixName)
+        return std::string();
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    char* unixName = getUnixName(wide.c_str());
+    if (!unixName)
+        return std::string();
+    std::string result = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return result;
+}
+
+} // namespace
+
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+    // Wine runs Linux programs named by their Unix path.
+    const std::string unixTarget = UnixPathOf(target);
+    if (unixTarget.empty())
+        return false;
+    std::string command = "/bin/ln -s '" + unixTarget + "' '" + UnixPathOf(ExtractFileDir(link)) +
+                          "/" + ExtractFileName(link) + "'";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "/bin/sh -c \"" + command + "\"";
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // A Linux program's handle does not tell when it ends: watch for the link.
+    for (int i = 0; i < 500 && !IsFolderPath(link); ++i)
+        Sleep(10);
+    return IsFolderPath(link);
+}

@@ -1,0 +1,68 @@
+// Fixtures shared by the test programs: real files in a temporary folder,
+// a hidden main window, and answers for message boxes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Dialogs.h"
+
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder's path without a trailing backslash.
+    const std::string& Path() const { return FPath; }
+    // The full path of a relative name inside the folder.
+    std::string operator/(const std::string& relative) const { return FPath + "\\" + relative; }
+    // Creates a file (and its folders) holding `bytes`; returns its path.
+    std::string File(const std::string& relative, const std::string& bytes = "") const;
+    // Creates a folder (and its parents); returns its path.
+    std::string Folder(const std::string& relative) const;
+
+private:
+    std::string FPath;
+};
+
+// Makes `link` a folder link to `target` (under Wine: a Linux symbolic
+// link, which shows as a folder). False when the system refuses.
+bool MakeFolderLink(const std::string& link, const std::string& target);
+
+std::string ReadFileBytes(const std::string& path);
+void RemoveTree(const std::string& path);
+
+// Records every message box and answers it; restores the real boxes when
+// it goes.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(int answer = IDOK);
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    // Answers given in turn; when they run out, the default answer.
+    void Answer(std::vector<int> answers) { FAnswers = std::move(answers); }
+    const std::vector<TMessageBoxRequest>& Boxes() const { return FBoxes; }
+    std::vector<std::string> Texts() const;
+
+private:
+    int FDefault;
+    std::vector<int> FAnswers;
+    std::vector<TMessageBoxRequest> FBoxes;
+    TMessageBoxHandler FPrevious;
+};
+
+// Handles the messages waiting in this thread's queue.
+void PumpMessages();
+
+// Cp932 text from UTF-8 source literals is compiled as cp932 already; this
+// turns a test's byte string into something readable in failure output.
+std::string Printable(const std::string& bytes);
