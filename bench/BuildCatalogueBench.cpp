@@ -2,7 +2,9 @@
 // 1,000 folders (three levels), registered as one expanded root, against
 // the work no launcher can skip: enumerating the same tree with
 // FindFirstFileA and fetching each entry's small icon with SHGetFileInfoA.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -24,11 +26,11 @@ void MakeFile(const std::string& path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// 10 x 10 x 10 folders, 10 files in each leaf folder: 1,110 folders,
-// 10,000 files.
-void MakeTree(const std::string& root) {
+// 10 x 10 x `top` folders, 10 files in each leaf folder: with top = 10,
+// 1,110 folders and 10,000 files.
+void MakeTree(const std::string& root, int top) {
     CreateDirectoryA(root.c_str(), nullptr);
-    for (int a = 0; a < 10; ++a) {
+    for (int a = 0; a < top; ++a) {
         const std::string pa = root + "\\dir" + std::to_string(a);
         CreateDirectoryA(pa.c_str(), nullptr);
         for (int b = 0; b < 10; ++b) {
@@ -93,7 +95,10 @@ double Seconds(const std::function<void()>& work) {
 
 } // namespace
 
-int main() {
+// Optional argument: the number of top-level folders (10 gives the full
+// tree; smaller values give a quicker, smaller run).
+int main(int argc, char** argv) {
+    const int top = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     char temp[MAX_PATH + 1] = {};
@@ -101,7 +106,7 @@ int main() {
     const std::string root =
         std::string(temp) + "dorvane_bench_" + std::to_string(GetCurrentProcessId());
     std::printf("generating the tree in %s\n", root.c_str());
-    MakeTree(root);
+    MakeTree(root, top);
 
     FolderMode = 0;
     TFmMein form(nullptr);
@@ -110,12 +115,13 @@ int main() {
     form.FRegistList->Add(root);
 
     // Warm both paths once (file cache, shell icon cache), then take the
-    // best of three runs of each.
+    // better of two runs of each. Under Wine the shell's icon lookup
+    // dominates both, at a few milliseconds per entry.
     int entries = EnumerateWithIcons(root);
     form.ClearCatalogue();
     form.BuildCatalogue();
     double baseline = 1e9, build = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 2; ++run) {
         baseline = std::min(baseline, Seconds([&] { entries = EnumerateWithIcons(root); }));
         form.ClearCatalogue();
         build = std::min(build, Seconds([&] { form.BuildCatalogue(); }));

@@ -15,9 +15,24 @@ int TImageList::Count() const {
 
 int TImageList::AddIcon(const TIcon* icon) {
     if (icon && !icon->Empty()) {
-        const int index = ImageList_AddIcon(FHandle.get(), icon->Handle());
-        if (index >= 0)
-            return index;
+        // The icon's own bitmaps go in as they are: under Wine this is several
+        // times quicker than ImageList_AddIcon, which redraws the icon.
+        ICONINFO info{};
+        if (GetIconInfo(icon->Handle(), &info)) {
+            GdiObjectHandle color(info.hbmColor);
+            GdiObjectHandle mask(info.hbmMask);
+            int index = -1;
+            if (info.hbmColor) {
+                BITMAP bm{};
+                GetObjectA(info.hbmColor, sizeof bm, &bm);
+                if (bm.bmWidth == FWidth && bm.bmHeight == FHeight)
+                    index = ImageList_Add(FHandle.get(), info.hbmColor, info.hbmMask);
+            }
+            if (index < 0)
+                index = ImageList_AddIcon(FHandle.get(), icon->Handle());
+            if (index >= 0)
+                return index;
+        }
     }
     return AddBlank();
 }
