@@ -215,3 +215,119 @@ THitTests TTreeView::GetHitTestInfoAt(int x, int y) {
     SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
     return info.flags;
 }
+
+// ------------------------------------------------------------- TTabSheet
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) {
+    SetVisible(false);
+}
+
+void TTabSheet::CreateParams(TCreateParams& params) {
+    params.WindowClass = "TDorvaneTabSheet";
+    params.OwnClass = true;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+}
+
+void TTabSheet::SetPageControl(TPageControl* pageControl) {
+    if (FPageControl)
+        FPageControl->RemovePage(this);
+    FPageControl = pageControl;
+    if (pageControl)
+        pageControl->AddPage(this);
+}
+
+int TTabSheet::PageIndex() const {
+    if (!FPageControl)
+        return -1;
+    const auto& pages = FPageControl->FPages;
+    return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+// ----------------------------------------------------------- TPageControl
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {}
+
+void TPageControl::CreateParams(TCreateParams& params) {
+    params.WindowClass = WC_TABCONTROLA;
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
+}
+
+void TPageControl::CreateWnd() {
+    for (size_t i = 0; i < FPages.size(); ++i) {
+        std::string text = FPages[i]->Caption();
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text.data();
+        SendMessageA(Handle(), TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    }
+    if (FActive)
+        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(FActive->PageIndex()), 0);
+    LayoutPages();
+}
+
+void TPageControl::AddPage(TTabSheet* page) {
+    FPages.push_back(page);
+    page->SetParent(this);
+    if (HandleAllocated()) {
+        std::string text = page->Caption();
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text.data();
+        SendMessageA(Handle(), TCM_INSERTITEMA, FPages.size() - 1, reinterpret_cast<LPARAM>(&item));
+    }
+    if (!FActive)
+        SetActivePage(page);
+    else
+        LayoutPages();
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+    const int index = page->PageIndex();
+    if (index < 0)
+        return;
+    FPages.erase(FPages.begin() + index);
+    if (HandleAllocated())
+        SendMessageA(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+    if (FActive == page)
+        SetActivePage(FPages.empty() ? nullptr : FPages.front());
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    FActive = page;
+    if (page && HandleAllocated())
+        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
+    LayoutPages();
+}
+
+void TPageControl::LayoutPages() {
+    RECT r{0, 0, Width(), Height()};
+    if (HandleAllocated()) {
+        GetClientRect(Handle(), &r);
+        SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    }
+    for (TTabSheet* page : FPages) {
+        page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        page->SetVisible(page == FActive);
+    }
+}
+
+void TPageControl::CNNotify(TMessage& message) {
+    const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+    if (header->code == TCN_SELCHANGE) {
+        const int index = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
+        if (index >= 0 && index < PageCount()) {
+            FActive = FPages[static_cast<size_t>(index)];
+            LayoutPages();
+            if (OnChange)
+                OnChange(this);
+        }
+    }
+    message.Result = 0;
+}
+
+void TPageControl::WndProc(TMessage& message) {
+    TWinControl::WndProc(message);
+    if (message.Msg == WM_SIZE)
+        LayoutPages();
+}

@@ -118,3 +118,45 @@ private:
     TTreeNodes FItems;
     TImageList* FImages = nullptr;
 };
+
+class TPageControl;
+
+// One page of a TPageControl; controls placed on it are its children.
+class TTabSheet : public TWinControl {
+public:
+    explicit TTabSheet(TComponent* owner);
+    TPageControl* PageControl() const { return FPageControl; }
+    // Makes this sheet a page of the control (its tab is appended).
+    void SetPageControl(TPageControl* pageControl);
+    int PageIndex() const;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    TPageControl* FPageControl = nullptr;
+};
+
+class TPageControl : public TWinControl {
+public:
+    explicit TPageControl(TComponent* owner);
+    int PageCount() const { return static_cast<int>(FPages.size()); }
+    TTabSheet* Pages(int index) const { return FPages.at(static_cast<size_t>(index)); }
+    TTabSheet* ActivePage() const { return FActive; }
+    void SetActivePage(TTabSheet* page);
+    TNotifyEvent OnChange;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void CNNotify(TMessage& message) override;
+    void WndProc(TMessage& message) override;
+
+private:
+    friend class TTabSheet;
+    void AddPage(TTabSheet* page);
+    void RemovePage(TTabSheet* page);
+    void LayoutPages();
+    std::vector<TTabSheet*> FPages;
+    TTabSheet* FActive = nullptr;
+};

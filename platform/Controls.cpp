@@ -223,6 +223,18 @@ void TWinControl::CNNotify(TMessage& message) {
     message.Result = 0;
 }
 
+bool TWinControl::CNCtlColor(HDC dc, LRESULT& brush) {
+    TFont* font = EffectiveFont();
+    if (font->Color == CLR_INVALID)
+        return false;
+    SetTextColor(dc, font->Color);
+    SetBkMode(dc, TRANSPARENT);
+    brush = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return true;
+}
+
+void TWinControl::CNDrawItem(const DRAWITEMSTRUCT&) {}
+
 void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_COMMAND:
@@ -238,6 +250,27 @@ void TWinControl::WndProc(TMessage& message) {
         if (TWinControl* child = FromHandle(header->hwndFrom)) {
             child->CNNotify(message);
             return;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(message.LParam))) {
+            LRESULT brush = 0;
+            if (child->CNCtlColor(reinterpret_cast<HDC>(message.WParam), brush)) {
+                message.Result = brush;
+                return;
+            }
+        }
+        break;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+        if (item->CtlType != ODT_MENU) {
+            if (TWinControl* child = FromHandle(item->hwndItem)) {
+                child->CNDrawItem(*item);
+                message.Result = TRUE;
+                return;
+            }
         }
         break;
     }

@@ -105,6 +105,10 @@ protected:
     // Parent-side notifications routed to the child they concern.
     virtual void CNCommand(TMessage& message);
     virtual void CNNotify(TMessage& message);
+    // WM_CTLCOLOR* for this control's window: true when it chose the colours.
+    virtual bool CNCtlColor(HDC dc, LRESULT& brush);
+    // WM_DRAWITEM for an owner-drawn control.
+    virtual void CNDrawItem(const DRAWITEMSTRUCT& item);
     TFont* EffectiveFont();
     void ApplyFont();
 

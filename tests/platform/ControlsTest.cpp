@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ComCtrls.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImgList.h"
 #include "StdCtrls.h"
@@ -66,6 +67,64 @@ TEST(TreeView, NodesLevelsIndicesAndDepthFirstPositions) {
     nodes->Clear();
     EXPECT_EQ(nodes->Count(), 0);
     EXPECT_EQ(tree->Selected(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PageControl, TabsSwitchPagesAndReportTheChange) {
+    TForm form(nullptr);
+    auto* pages = new TPageControl(&form);
+    pages->SetBounds(8, 0, 433, 169);
+    pages->SetParent(&form);
+    std::vector<TTabSheet*> sheets;
+    for (const char* caption : {"登録実施", "動作設定", "ファイル設定"}) {
+        auto* sheet = new TTabSheet(&form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+        sheets.push_back(sheet);
+    }
+    form.Handle();
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_EQ(TabCtrl_GetItemCount(pages->Handle()), 3);
+    char text[64] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(pages->Handle(), TCM_GETITEMA, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(text, "ファイル設定");
+
+    int changes = 0;
+    pages->OnChange = [&](TObject*) { ++changes; };
+    // A click on a tab arrives as TCN_SELCHANGE after the selection moved.
+    TabCtrl_SetCurSel(pages->Handle(), 1);
+    NMHDR header{pages->Handle(), 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageA(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(GetWindowLongPtrA(sheets[0]->Handle(), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(GetWindowLongPtrA(sheets[1]->Handle(), GWL_STYLE) & WS_VISIBLE);
+
+    pages->SetActivePage(sheets[2]);
+    EXPECT_EQ(TabCtrl_GetCurSel(pages->Handle()), 2);
+    EXPECT_EQ(changes, 1) << "a change made in code is not reported";
+}
+
+TEST(Image, OwnsItsIconUntilReplaced) {
+    TForm form(nullptr);
+    auto* image = new TImage(&form);
+    image->SetBounds(32, 102, 32, 32);
+    image->SetParent(&form);
+    form.Handle();
+    HICON first = CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+    image->SetIcon(first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(image->Handle(), STM_GETICON, 0, 0)), first);
+    image->SetIcon(nullptr);
+    EXPECT_EQ(image->Icon(), nullptr);
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(first, &info)) << "the replaced icon was destroyed";
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "Buttons.h"
+
+TBitBtn::TBitBtn(TComponent* owner) : TWinControl(owner) {}
+
+void TBitBtn::CreateParams(TCreateParams& params) {
+    params.WindowClass = "BUTTON";
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW;
+}
+
+void TBitBtn::CNDrawItem(const DRAWITEMSTRUCT& item) {
+    RECT r = item.rcItem;
+    HDC dc = item.hDC;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+    HGDIOBJ oldFont = SelectObject(dc, EffectiveFont()->Handle());
+    SetBkMode(dc, TRANSPARENT);
+    const TFont* font = EffectiveFont();
+    COLORREF color = font->Color != CLR_INVALID ? font->Color : GetSysColor(COLOR_BTNTEXT);
+    if (item.itemState & ODS_DISABLED)
+        color = GetSysColor(COLOR_GRAYTEXT);
+    SetTextColor(dc, color);
+    const std::string text = Caption();
+    RECT textRect{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_CALCRECT | DT_SINGLELINE);
+    const int glyph = Glyph ? 16 + 4 : 0;
+    const int width = glyph + (textRect.right - textRect.left);
+    int x = r.left + ((r.right - r.left) - width) / 2 + (pressed ? 1 : 0);
+    const int y = r.top + (pressed ? 1 : 0);
+    if (Glyph) {
+        DrawIconEx(dc, x, y + ((r.bottom - r.top) - 16) / 2, Glyph, 16, 16, 0, nullptr, DI_NORMAL);
+        x += glyph;
+    }
+    RECT textArea{x, y, r.right, r.bottom + (pressed ? 1 : 0)};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
+              DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = r;
+        InflateRect(&focus, -4, -4);
+        DrawFocusRect(dc, &focus);
+    }
+    SelectObject(dc, oldFont);
+}
+
+TSpeedButton::TSpeedButton(TComponent* owner) : TWinControl(owner) {}
+
+void TSpeedButton::CreateParams(TCreateParams& params) {
+    params.WindowClass = "BUTTON";
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON;
+}
+
+void TSpeedButton::WndProc(TMessage& message) {
+    if (message.Msg == WM_SETFOCUS && message.WParam) {
+        // Hand the focus straight back to the window that had it.
+        DefaultHandler(message);
+        SetFocus(reinterpret_cast<HWND>(message.WParam));
+        return;
+    }
+    TWinControl::WndProc(message);
+}
