@@ -67,6 +67,7 @@ int TFmMein::AskYesNo(const std::string& text) {
     request.Caption = "確認";
     request.Type = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1;
     request.ButtonTexts = {"はい(&Y)", "いいえ(&N)"};
+    request.EscapeAnswer = IDNO;
     PlaceBox(request, 100, 170);
     return ShowMessageBox(request);
 }

@@ -9,7 +9,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
     Application->Initialize();
-    Application->SetTitle("Dorvane");
     auto* form = Application->CreateForm<TFmMein>();
     try {
         char exe[MAX_PATH + 1] = {};

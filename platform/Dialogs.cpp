@@ -22,7 +22,34 @@ const int kButtonIdsByType[][3] = {
     {IDRETRY, IDCANCEL, 0},       // MB_RETRYCANCEL
 };
 
+const char* const kEscapeAnswerProp = "DorvaneEscapeAnswer";
+const char* const kOldProcProp = "DorvaneBoxProc";
+
+// Turns Esc (a Cancel command from the dialog manager) into the answer the
+// request asks for.
+LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const auto oldProc = reinterpret_cast<WNDPROC>(GetPropA(box, kOldProcProp));
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED &&
+        GetDlgItem(box, IDCANCEL) == nullptr) {
+        EndDialog(box, reinterpret_cast<INT_PTR>(GetPropA(box, kEscapeAnswerProp)));
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
+        RemovePropA(box, kOldProcProp);
+        RemovePropA(box, kEscapeAnswerProp);
+    }
+    return CallWindowProcA(oldProc, box, msg, wParam, lParam);
+}
+
 void PlaceAndLabel(HWND box, const TMessageBoxRequest& request) {
+    if (request.EscapeAnswer != 0) {
+        SetPropA(box, kEscapeAnswerProp,
+                 reinterpret_cast<HANDLE>(static_cast<INT_PTR>(request.EscapeAnswer)));
+        SetPropA(box, kOldProcProp,
+                 reinterpret_cast<HANDLE>(
+                     SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EscapeProc))));
+    }
     const UINT kind = request.Type & MB_TYPEMASK;
     if (kind < sizeof kButtonIdsByType / sizeof kButtonIdsByType[0]) {
         for (size_t i = 0; i < request.ButtonTexts.size() && i < 3; ++i) {

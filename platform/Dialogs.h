@@ -20,6 +20,9 @@ struct TMessageBoxRequest {
     // default place on that axis.
     int X = -1;
     int Y = -1;
+    // The answer Esc gives (0: the system's own behaviour). A Yes/No box
+    // has no Cancel button, and the system then ignores Esc.
+    int EscapeAnswer = 0;
 };
 
 using TMessageBoxHandler = std::function<int(const TMessageBoxRequest&)>;

@@ -125,6 +125,10 @@ std::string TApplication::Title() const {
         return FTitle;
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return TitleFromExecutable(path);
+}
+
+std::string TApplication::TitleFromExecutable(const std::string& path) {
     std::string name = ExtractFileName(path);
     const size_t dot = name.find('.');
     if (dot != std::string::npos)

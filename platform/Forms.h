@@ -58,6 +58,7 @@ public:
     // The executable's name up to its first dot, lower case after the
     // first character.
     std::string Title() const;
+    static std::string TitleFromExecutable(const std::string& path);
     void SetTitle(const std::string& title) { FTitle = title; }
     TIcon* Icon() { return &FIcon; }
     TForm* MainForm() const { return FMainForm; }
