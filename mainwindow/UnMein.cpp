@@ -10,6 +10,31 @@ TFmMein::TFmMein(TComponent* owner)
 
 TFmMein::~TFmMein() = default;
 
+namespace {
+
+// Creates a control owned by the form, named, placed on its parent.
+template <typename T>
+T* Place(TFmMein* form, TWinControl* parent, const char* name, int left, int top, int width,
+         int height, const char* caption = nullptr) {
+    auto* control = new T(form);
+    control->SetName(name);
+    control->SetBounds(left, top, width, height);
+    if (caption)
+        control->SetCaption(caption);
+    control->SetParent(parent);
+    return control;
+}
+
+TMenuItem* MenuItem(TFmMein* form, TPopupMenu* menu, const char* name, const char* caption) {
+    auto* item = new TMenuItem(form);
+    item->SetName(name);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+    return item;
+}
+
+} // namespace
+
 void TFmMein::CreateComponents() {
     ImageList1 = new TImageList(this);
     ImageList1->SetName("ImageList1");
@@ -17,6 +42,22 @@ void TFmMein::CreateComponents() {
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->SetName("PopupMenu1");
     PopupMenu1->Images = ImageList1;
+    PopupMenu = PopupMenu1;
+
+    PopupMenu2 = new TPopupMenu(this);
+    PopupMenu2->SetName("PopupMenu2");
+    N1 = MenuItem(this, PopupMenu2, "N1", "フォーム表示");
+    N2 = MenuItem(this, PopupMenu2, "N2", "プログラム終了");
+
+    PopupMenu3 = new TPopupMenu(this);
+    PopupMenu3->SetName("PopupMenu3");
+    N3 = MenuItem(this, PopupMenu3, "N3", "このアイテムを削除");
+
+    PageControl1 = Place<TPageControl>(this, this, "PageControl1", 8, 0, 433, 169);
+    CreateRegistrationPage();
+    CreateSettingsPage();
+    CreateFilePage();
+    PageControl1->SetActivePage(TabSheet1);
 
     TreeView1 = new TTreeView(this);
     TreeView1->SetName("TreeView1");
@@ -24,23 +65,91 @@ void TFmMein::CreateComponents() {
     TreeView1->Indent = 19;
     TreeView1->ReadOnly = true;
     TreeView1->SetImages(ImageList1);
+    TreeView1->PopupMenu = PopupMenu3;
     TreeView1->SetParent(this);
+}
 
-    ComboBox1 = new TComboBox(this);
-    ComboBox1->SetName("ComboBox1");
-    ComboBox1->SetBounds(72, 64, 145, 20);
+void TFmMein::CreateRegistrationPage() {
+    TabSheet1 = new TTabSheet(this);
+    TabSheet1->SetName("TabSheet1");
+    TabSheet1->SetCaption("登録実施");
+    TabSheet1->SetPageControl(PageControl1);
+
+    btnSelectFolder =
+        Place<TButton>(this, TabSheet1, "btnSelectFolder", 8, 8, 89, 25, "フォルダ指定");
+    btnSelectFile =
+        Place<TButton>(this, TabSheet1, "btnSelectFile", 104, 8, 89, 25, "ファイル指定");
+    CheckBox1 =
+        Place<TCheckBox>(this, TabSheet1, "CheckBox1", 32, 40, 377, 17,
+                         "ファイル・フォルダの指定（ドラッグアンドドロップも含む）と同時に登録");
+    Bevel1 = new TBevel(this);
+    Bevel1->SetName("Bevel1");
+    Bevel1->Shape = bsTopLine;
+    Bevel1->SetBounds(8, 64, 377, 6);
+    Bevel1->SetParent(TabSheet1);
+    Label1 = Place<TLabel>(this, TabSheet1, "Label1", 80, 96, 0, 0);
+    Image1 = Place<TImage>(this, TabSheet1, "Image1", 32, 102, 32, 32);
+    btnRegist = Place<TButton>(this, TabSheet1, "btnRegist", 328, 109, 89, 25, "登録");
+    btnRegist->SetEnabled(false);
+    Button1 = Place<TButton>(this, TabSheet1, "Button1", 246, 8, 75, 25, "最小化");
+    BitBtn1 = Place<TBitBtn>(this, TabSheet1, "BitBtn1", 326, 8, 91, 25, "プログラム終了");
+    BitBtn1->ParentFont = false;
+    BitBtn1->Font()->Color = RGB(255, 0, 0);
+}
+
+void TFmMein::CreateSettingsPage() {
+    TabSheet2 = new TTabSheet(this);
+    TabSheet2->SetName("TabSheet2");
+    TabSheet2->SetCaption("動作設定");
+    TabSheet2->SetPageControl(PageControl1);
+
+    ComboBox3 = Place<TComboBox>(this, TabSheet2, "ComboBox3", 16, 8, 169, 20);
+    for (const char* text : {"フォルダ内容を展開する", "フォルダをそのまま登録"})
+        ComboBox3->AddItem(text);
+    CheckBox3 = Place<TCheckBox>(this, TabSheet2, "CheckBox3", 200, 8, 209, 17,
+                                 "同一ファイルの複数登録を行わない");
+    CheckBox3->SetChecked(true);
+    Bevel2 = new TBevel(this);
+    Bevel2->SetName("Bevel2");
+    Bevel2->Shape = bsBox;
+    Bevel2->Style = bvLowered;
+    Bevel2->SetBounds(8, 40, 409, 49);
+    Bevel2->SetParent(TabSheet2);
+    Label2 = Place<TLabel>(this, TabSheet2, "Label2", 24, 48, 0, 0, "登録アイテム名の表示方法");
+    Label3 = Place<TLabel>(this, TabSheet2, "Label3", 24, 67, 0, 0, "メニュー");
+    ComboBox1 = Place<TComboBox>(this, TabSheet2, "ComboBox1", 72, 64, 145, 20);
     for (const char* text : {"フルパス表示", "ファイル名のみ", "ファイル名＋直上フォルダ名"})
         ComboBox1->AddItem(text);
     ComboBox1->SetCaption("ファイル名のみ表示");
-    ComboBox1->SetParent(this);
-
-    ComboBox2 = new TComboBox(this);
-    ComboBox2->SetName("ComboBox2");
-    ComboBox2->SetBounds(264, 64, 145, 20);
+    Label4 = Place<TLabel>(this, TabSheet2, "Label4", 224, 67, 0, 0, "ツリー");
+    ComboBox2 = Place<TComboBox>(this, TabSheet2, "ComboBox2", 264, 64, 145, 20);
     for (const char* text : {"フルパス表示", "ファイル名のみ表示", "ファイル名＋直上フォルダ名"})
         ComboBox2->AddItem(text);
     ComboBox2->SetCaption("フルパス表示");
-    ComboBox2->SetParent(this);
+    Button5 = Place<TButton>(this, TabSheet2, "Button5", 248, 104, 75, 25, "再構築");
+    Button4 = Place<TButton>(this, TabSheet2, "Button4", 336, 104, 75, 24, "全消去");
+}
+
+void TFmMein::CreateFilePage() {
+    TabSheet3 = new TTabSheet(this);
+    TabSheet3->SetName("TabSheet3");
+    TabSheet3->SetCaption("ファイル設定");
+    TabSheet3->SetPageControl(PageControl1);
+
+    Label5 = Place<TLabel>(this, TabSheet3, "Label5", 24, 16, 0, 0, "起動時に使うファイル名");
+    Label6 = Place<TLabel>(this, TabSheet3, "Label6", 24, 40, 0, 0);
+    SpeedButton2 =
+        Place<TSpeedButton>(this, TabSheet3, "SpeedButton2", 96, 64, 145, 25, "起動ファイル変更");
+    SpeedButton1 =
+        Place<TSpeedButton>(this, TabSheet3, "SpeedButton1", 264, 64, 145, 25, "デフォルトに戻す");
+    Bevel3 = new TBevel(this);
+    Bevel3->SetName("Bevel3");
+    Bevel3->Shape = bsTopLine;
+    Bevel3->SetBounds(8, 96, 409, 9);
+    Bevel3->SetParent(TabSheet3);
+    Button3 =
+        Place<TButton>(this, TabSheet3, "Button3", 96, 109, 145, 25, "任意ファイルの読み込み");
+    Button2 = Place<TButton>(this, TabSheet3, "Button2", 264, 109, 145, 25, "任意ファイル名で保存");
 }
 
 void TFmMein::PlaceBox(TMessageBoxRequest& request, int dx, int dy) {

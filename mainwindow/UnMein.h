@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Buttons.h"
 #include "ComCtrls.h"
 #include "Dialogs.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
@@ -22,10 +24,46 @@ public:
 
     // ---- components
     TPopupMenu* PopupMenu1; // the launcher menu
-    TTreeView* TreeView1;   // the catalogue tree
+    TPopupMenu* PopupMenu2; // the tray's window menu
+    TMenuItem* N1;          // "フォーム表示"
+    TMenuItem* N2;          // "プログラム終了"
+    TPopupMenu* PopupMenu3; // the tree's menu
+    TMenuItem* N3;          // "このアイテムを削除"
     TImageList* ImageList1; // one small icon per item
-    TComboBox* ComboBox1;   // display mode of menu texts
-    TComboBox* ComboBox2;   // display mode of tree texts
+    TPageControl* PageControl1;
+    TTreeView* TreeView1; // the catalogue tree
+    // "登録実施"
+    TTabSheet* TabSheet1;
+    TButton* btnSelectFolder;
+    TButton* btnSelectFile;
+    TCheckBox* CheckBox1; // register at once
+    TBevel* Bevel1;
+    TLabel* Label1; // the candidate's path
+    TImage* Image1; // the candidate's icon
+    TButton* btnRegist;
+    TButton* Button1; // "最小化"
+    TBitBtn* BitBtn1; // "プログラム終了"
+    // "動作設定"
+    TTabSheet* TabSheet2;
+    TComboBox* ComboBox3; // folder rule
+    TCheckBox* CheckBox3; // duplicate rule
+    TBevel* Bevel2;
+    TLabel* Label2;
+    TLabel* Label3;
+    TComboBox* ComboBox1; // display mode of menu texts
+    TLabel* Label4;
+    TComboBox* ComboBox2; // display mode of tree texts
+    TButton* Button5;     // "再構築"
+    TButton* Button4;     // "全消去"
+    // "ファイル設定"
+    TTabSheet* TabSheet3;
+    TLabel* Label5;
+    TLabel* Label6;             // the startup file
+    TSpeedButton* SpeedButton2; // "起動ファイル変更"
+    TSpeedButton* SpeedButton1; // "デフォルトに戻す"
+    TBevel* Bevel3;
+    TButton* Button3; // "任意ファイルの読み込み"
+    TButton* Button2; // "任意ファイル名で保存"
 
     // ---- catalogue (catalogue/Catalogue.cpp)
     void BuildCatalogue();
@@ -64,6 +102,9 @@ public:
 
 private:
     void CreateComponents();
+    void CreateRegistrationPage();
+    void CreateSettingsPage();
+    void CreateFilePage();
     // Places a box relative to this window's top-left corner on screen.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);
     // Folders open in the current expansion, so that a link back to one of

@@ -158,6 +158,9 @@ int TWinControl::ClientHeight() {
 
 void TWinControl::SetVisible(bool value) {
     FVisible = value;
+    // A top-level window is made when it is first shown.
+    if (value && !FHandle && !FParent && (ComponentState() & csDestroying) == 0)
+        Handle();
     if (FHandle)
         ShowWindow(FHandle, value ? SW_SHOW : SW_HIDE);
 }
