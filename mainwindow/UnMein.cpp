@@ -1,14 +1,124 @@
 #include "UnMein.h"
 
+#include <algorithm>
+
 TFmMein::TFmMein(TComponent* owner)
     : TForm(owner), FLaunchList(std::make_unique<TStringList>()),
       FRegistList(std::make_unique<TStringList>()) {
     SetName("FmMein");
     SetBounds(192, 107, 459, 425);
     CreateComponents();
+    ConnectEvents();
 }
 
-TFmMein::~TFmMein() = default;
+TFmMein::~TFmMein() {
+    // The handler needs every control, so it runs before any of them goes.
+    if (!FDestroyed) {
+        FDestroyed = true;
+        try {
+            FormDestroy(this);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+}
+
+void TFmMein::ConnectEvents() {
+    OnActivate = [this](TObject* sender) { FormActivate(sender); };
+    OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    OnResize = [this](TObject* sender) { FormResize(sender); };
+    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+    BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+    N1->OnClick = [this](TObject* sender) { N1Click(sender); };
+    N2->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+}
+
+// ------------------------------------------------------------ window life
+
+void TFmMein::WndProc(TMessage& message) {
+    if (message.Msg == WM_QUERYENDSESSION) {
+        HandleQueryEndSession(message);
+        return;
+    }
+    TForm::WndProc(message);
+}
+
+void TFmMein::HandleQueryEndSession(TMessage& message) {
+    FSessionEnding = true;
+    // The form's usual answer: the logon may end when the close query
+    // allows it. A failed save raises here, and the answer stays "no".
+    message.Result = FALSE;
+    message.Result = CloseQuery() ? TRUE : FALSE;
+}
+
+void TFmMein::FormCloseQuery(TObject*, bool& canClose) {
+    if (FSessionEnding)
+        ShutdownSave();
+    canClose = true;
+}
+
+void TFmMein::FormActivate(TObject*) {
+    PageControl1->SetActivePage(TabSheet1);
+}
+
+void TFmMein::FormResize(TObject*) {
+    if (!HandleAllocated())
+        return;
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    int width = r.right - r.left;
+    int height = r.bottom - r.top;
+    if (width < 459 || height < 425) {
+        width = std::max(width, 459);
+        height = std::max(height, 425);
+        SetWindowPos(Handle(), nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    TreeView1->SetBounds(8, 176, width - 26, height - 216);
+}
+
+void TFmMein::FormDestroy(TObject*) {
+    ShutdownSave();
+}
+
+void TFmMein::ShowForm() {
+    if (!IsWindowVisible(Handle()))
+        Show();
+}
+
+void TFmMein::HideForm() {
+    if (!FRegistered) {
+        if (AskYesNo(
+                "現在表示中のファイルはまだ未登録です。\r\nフォームを最小化してかまいませんか。") !=
+            IDYES)
+            return;
+        FRegistered = true;
+        btnRegist->SetEnabled(false);
+        ClearCandidateView();
+    }
+    Hide();
+}
+
+void TFmMein::ClearCandidateView() {
+    Label1->SetCaption("");
+    Image1->SetIcon(nullptr);
+}
+
+void TFmMein::Button1Click(TObject*) {
+    HideForm();
+}
+
+void TFmMein::N1Click(TObject*) {
+    ShowForm();
+}
+
+void TFmMein::BitBtn1Click(TObject*) {
+    if (FRegistered ||
+        AskYesNo(
+            "現在表示中のファイルはまだ未登録です。\r\nプログラムを終了してかまいませんか？") ==
+            IDYES)
+        Close();
+}
 
 namespace {
 
@@ -189,4 +299,9 @@ void TFmMein::Inform(const std::string& text) {
     request.ButtonTexts = {"OK"};
     PlaceBox(request, 80, 170);
     ShowMessageBox(request);
+}
+
+void TFmMein::ShutdownSave() {
+    // Until the list file and the settings file exist, there is nothing
+    // to write.
 }

@@ -89,6 +89,21 @@ public:
     // Replaces a shortcut's path by its target; true when that exists.
     bool ResolveLaunchTarget(std::string& path);
 
+    // ---- window life
+    void FormActivate(TObject* sender);
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void FormResize(TObject* sender);
+    void FormDestroy(TObject* sender);
+    // Writes the registration list to the startup file, then the settings.
+    void ShutdownSave();
+    void HandleQueryEndSession(TMessage& message);
+    void ShowForm();
+    void HideForm();
+    void ClearCandidateView();
+    void Button1Click(TObject* sender);
+    void BitBtn1Click(TObject* sender);
+    void N1Click(TObject* sender);
+
     // ---- talking to the user: answers are IDYES (6), IDNO (7), IDCANCEL (2)
     int AskYesNoCancel(const std::string& text);
     int AskYesNo(const std::string& text);
@@ -99,9 +114,17 @@ public:
     std::int32_t FNextIndex = 0;
     std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
+    std::string FCandidate;
+    bool FRegistered = true;
+    bool FSessionEnding = false;
+
+protected:
+    void WndProc(TMessage& message) override;
 
 private:
     void CreateComponents();
+    void ConnectEvents();
+    bool FDestroyed = false;
     void CreateRegistrationPage();
     void CreateSettingsPage();
     void CreateFilePage();

@@ -14,7 +14,11 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 TForm::~TForm() {
     if (Application->MainForm() == this)
         Application->SetMainForm(nullptr);
+    if (Application->ActiveForm() == this)
+        Application->SetActiveForm(nullptr);
 }
+
+void TForm::Release() { PostMessageA(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(this)); }
 
 void TForm::CreateParams(TCreateParams& params) {
     params.WindowClass = "TDorvaneForm";
@@ -59,8 +63,14 @@ void TForm::WndProc(TMessage& message) {
         return;
     case WM_ACTIVATE:
         TWinControl::WndProc(message);
-        if (LOWORD(message.WParam) != WA_INACTIVE && OnActivate)
-            OnActivate(this);
+        // The application remembers its active form; hiding a form or a
+        // message box coming and going does not change it, so OnActivate
+        // fires only when the focus really moves to this form.
+        if (LOWORD(message.WParam) != WA_INACTIVE && Application->ActiveForm() != this) {
+            Application->SetActiveForm(this);
+            if (OnActivate)
+                OnActivate(this);
+        }
         return;
     default:
         TWinControl::WndProc(message);
@@ -95,6 +105,15 @@ void ApplicationHandleException(TObject* sender) {
 
 // ----------------------------------------------------------- TApplication
 
+LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kReleaseMessage) {
+        // A form released earlier goes now, from the message loop.
+        delete reinterpret_cast<TForm*>(lParam);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
@@ -110,7 +129,7 @@ HWND TApplication::Handle() {
     if (!FHandle) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpfnWndProc = ApplicationWndProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "TDorvaneApplication";
         RegisterClassExA(&wc);

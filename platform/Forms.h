@@ -9,6 +9,9 @@
 
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
+// Posted to the application window to free a released form.
+const UINT kReleaseMessage = WM_APP + 0x100;
+
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* owner);
@@ -18,6 +21,8 @@ public:
     // Asks OnCloseQuery; on consent hides the form, and closing the
     // application's main form ends the application.
     void Close();
+    // Frees the form once the message loop next runs, not now.
+    void Release();
     virtual bool CloseQuery();
     bool ShowingModal() const { return false; }
 
@@ -62,6 +67,8 @@ public:
     void SetTitle(const std::string& title) { FTitle = title; }
     TIcon* Icon() { return &FIcon; }
     TForm* MainForm() const { return FMainForm; }
+    TForm* ActiveForm() const { return FActiveForm; }
+    void SetActiveForm(TForm* form) { FActiveForm = form; }
     void SetMainForm(TForm* form) { FMainForm = form; }
     bool ShowMainForm = true;
     bool ShowHint = false;
@@ -95,7 +102,9 @@ public:
 
 private:
     bool ProcessMessage(MSG& msg);
+    static LRESULT CALLBACK ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     TForm* FMainForm = nullptr;
+    TForm* FActiveForm = nullptr;
     bool FTerminated = false;
     HWND FHandle = nullptr;
     std::string FTitle;

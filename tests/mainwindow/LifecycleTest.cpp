@@ -1,0 +1,160 @@
+// The main window's life: hiding and closing with a pending candidate,
+// the size limits, the first-show tab rule and the end-of-logon query.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "UnMein.h"
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { form->Handle(); }
+    void MakePending(const std::string& path) {
+        form->FCandidate = path;
+        form->FRegistered = false;
+        form->Label1->SetCaption(path);
+        form->btnRegist->SetEnabled(true);
+    }
+    bool Visible() { return IsWindowVisible(form->Handle()) != FALSE; }
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+};
+
+TEST_F(Lifecycle, HideWithAPendingCandidateAsksFirst) {
+    form->ShowForm();
+    MakePending("C:\\x.txt");
+    MessageBoxRecorder boxes;
+    boxes.Answer({IDNO});
+    form->Button1Click(nullptr);
+    EXPECT_TRUE(Visible()) << "No keeps the window on screen";
+    EXPECT_FALSE(form->FRegistered);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0],
+              "現在表示中のファイルはまだ未登録です。\r\nフォームを最小化してかまいませんか。");
+    EXPECT_EQ(boxes.Boxes()[0].Caption, "確認");
+
+    boxes.Answer({IDYES});
+    form->Button1Click(nullptr);
+    EXPECT_FALSE(Visible());
+    EXPECT_TRUE(form->FRegistered);
+    EXPECT_FALSE(form->btnRegist->Enabled());
+    EXPECT_EQ(form->Label1->Caption(), "");
+    EXPECT_EQ(form->FCandidate, "C:\\x.txt") << "the candidate's text is kept";
+
+    form->ShowForm();
+    form->Button1Click(nullptr);
+    EXPECT_FALSE(Visible());
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << "nothing pending, no question";
+}
+
+TEST_F(Lifecycle, ExitWithAPendingCandidateAsksAndNoKeepsRunning) {
+    form->ShowForm();
+    MakePending("C:\\x.txt");
+    MessageBoxRecorder boxes;
+    boxes.Answer({IDNO, IDYES});
+    form->BitBtn1Click(nullptr);
+    EXPECT_TRUE(Visible());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0],
+              "現在表示中のファイルはまだ未登録です。\r\nプログラムを終了してかまいませんか？");
+    form->BitBtn1Click(nullptr);
+    EXPECT_FALSE(Visible()) << "Yes closes the window";
+}
+
+TEST_F(Lifecycle, TrayMenuItemsShowAndExit) {
+    form->N1->Click();
+    EXPECT_TRUE(Visible());
+    form->N2->Click();
+    EXPECT_FALSE(Visible());
+}
+
+TEST_F(Lifecycle, NeverSmallerThanTheDesignSizeAndTheTreeFollows) {
+    struct Case {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (const Case c :
+         {Case{300, 200, 459, 425}, Case{600, 300, 600, 425}, Case{700, 520, 700, 520}}) {
+        SetWindowPos(form->Handle(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
+        RECT r{};
+        GetWindowRect(form->Handle(), &r);
+        EXPECT_EQ(r.right - r.left, c.expectedWidth);
+        EXPECT_EQ(r.bottom - r.top, c.expectedHeight);
+        EXPECT_EQ(form->TreeView1->Width(), c.expectedWidth - 26);
+        EXPECT_EQ(form->TreeView1->Height(), c.expectedHeight - 216);
+        EXPECT_EQ(form->TreeView1->Left(), 8);
+        EXPECT_EQ(form->TreeView1->Top(), 176);
+    }
+}
+
+TEST_F(Lifecycle, FirstShowOpensOnTheFirstTabLaterShowsKeepTheLastOne) {
+    form->PageControl1->SetActivePage(form->TabSheet3);
+    form->ShowForm();
+    PumpMessages();
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet1);
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    form->HideForm();
+    PumpMessages();
+    form->ShowForm();
+    PumpMessages();
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet2);
+}
+
+TEST_F(Lifecycle, MainWindowLayout) {
+    EXPECT_EQ(form->Caption(), "Dorvane v1.00");
+    const LONG_PTR style = GetWindowLongPtrA(form->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    struct Place {
+        TWinControl* control;
+        TWinControl* parent;
+        int left, top, width, height;
+        const char* caption;
+    };
+    const Place places[] = {
+        {form->PageControl1, form.get(), 8, 0, 433, 169, nullptr},
+        {form->btnSelectFolder, form->TabSheet1, 8, 8, 89, 25, "フォルダ指定"},
+        {form->btnSelectFile, form->TabSheet1, 104, 8, 89, 25, "ファイル指定"},
+        {form->btnRegist, form->TabSheet1, 328, 109, 89, 25, "登録"},
+        {form->Button1, form->TabSheet1, 246, 8, 75, 25, "最小化"},
+        {form->BitBtn1, form->TabSheet1, 326, 8, 91, 25, "プログラム終了"},
+        {form->ComboBox3, form->TabSheet2, 16, 8, 169, -1, nullptr},
+        {form->CheckBox3, form->TabSheet2, 200, 8, 209, 17, "同一ファイルの複数登録を行わない"},
+        {form->Button5, form->TabSheet2, 248, 104, 75, 25, "再構築"},
+        {form->Button4, form->TabSheet2, 336, 104, 75, 24, "全消去"},
+        {form->SpeedButton2, form->TabSheet3, 96, 64, 145, 25, "起動ファイル変更"},
+        {form->SpeedButton1, form->TabSheet3, 264, 64, 145, 25, "デフォルトに戻す"},
+        {form->Button3, form->TabSheet3, 96, 109, 145, 25, "任意ファイルの読み込み"},
+        {form->Button2, form->TabSheet3, 264, 109, 145, 25, "任意ファイル名で保存"},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.control->Name());
+        EXPECT_EQ(GetParent(p.control->Handle()), p.parent->Handle());
+        RECT r{};
+        GetWindowRect(p.control->Handle(), &r);
+        MapWindowPoints(nullptr, p.parent->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, p.left);
+        EXPECT_EQ(r.top, p.top);
+        EXPECT_EQ(r.right - r.left, p.width);
+        if (p.height >= 0) {
+            EXPECT_EQ(r.bottom - r.top, p.height);
+        }
+        if (p.caption) {
+            EXPECT_EQ(p.control->Caption(), p.caption);
+        }
+    }
+    EXPECT_FALSE(form->btnRegist->Enabled());
+    EXPECT_TRUE(form->CheckBox3->Checked());
+    EXPECT_EQ(form->N1->Caption(), "フォーム表示");
+    EXPECT_EQ(form->N2->Caption(), "プログラム終了");
+    EXPECT_EQ(form->N3->Caption(), "このアイテムを削除");
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(form->Button1->Handle(), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(font.lfHeight, -12);
+    EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+}
+
+} // namespace
