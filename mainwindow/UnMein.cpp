@@ -1,11 +1,38 @@
 #include "UnMein.h"
 
+#include "UnGlobal.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+    char exe[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    return AddSlash(ExtractFileDir(std::string(exe, n)));
+}
+
+const char kListFileFilter[] = "ランチャーファイル(*.dvn)|*.dvn";
+
+} // namespace
+
 TFmMein::TFmMein(TComponent* owner)
     : TForm(owner), FLaunchList(std::make_unique<TStringList>()),
       FRegistList(std::make_unique<TStringList>()) {
     SetName("FmMein");
     SetBounds(192, 107, 459, 425);
+    FAppDir = ExecutableFolder();
     CreateComponents();
+}
+
+void TFmMein::SetAppDir(const std::string& folder) {
+    FAppDir = AddSlash(folder);
+}
+
+void TFmMein::ComboBox3Change(TObject*) {
+    FolderMode = ComboBox3->ItemIndex();
+}
+
+void TFmMein::CheckBox3Click(TObject*) {
+    NoDuplicate = CheckBox3->Checked();
 }
 
 TFmMein::~TFmMein() = default;
@@ -41,6 +68,47 @@ void TFmMein::CreateComponents() {
         ComboBox2->AddItem(text);
     ComboBox2->SetCaption("フルパス表示");
     ComboBox2->SetParent(this);
+
+    // The settings and file controls stay on the form itself until the tab
+    // sheets exist.
+    ComboBox3 = new TComboBox(this);
+    ComboBox3->SetName("ComboBox3");
+    ComboBox3->SetBounds(16, 8, 169, 20);
+    for (const char* text : {"フォルダ内容を展開する", "フォルダをそのまま登録"})
+        ComboBox3->AddItem(text);
+    ComboBox3->OnChange = [this](TObject* sender) { ComboBox3Change(sender); };
+    ComboBox3->SetParent(this);
+
+    CheckBox1 = new TCheckBox(this);
+    CheckBox1->SetName("CheckBox1");
+    CheckBox1->SetBounds(32, 40, 377, 17);
+    CheckBox1->SetCaption("ファイル・フォルダの指定（ドラッグアンドドロップも含む）と同時に登録");
+    CheckBox1->SetParent(this);
+
+    CheckBox3 = new TCheckBox(this);
+    CheckBox3->SetName("CheckBox3");
+    CheckBox3->SetBounds(200, 8, 209, 17);
+    CheckBox3->SetCaption("同一ファイルの複数登録を行わない");
+    CheckBox3->SetChecked(true); // before OnClick: the design state is no change
+    CheckBox3->OnClick = [this](TObject* sender) { CheckBox3Click(sender); };
+    CheckBox3->SetParent(this);
+
+    Label6 = new TLabel(this);
+    Label6->SetName("Label6");
+    Label6->SetBounds(24, 40, 0, 0);
+    Label6->SetParent(this);
+
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->Filter = kListFileFilter;
+    SaveDialog1->DefaultExt = "dvn";
+    SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofEnableSizing;
+
+    OpenDialog2 = new TOpenDialog(this);
+    OpenDialog2->SetName("OpenDialog2");
+    OpenDialog2->Filter = kListFileFilter;
+    OpenDialog2->DefaultExt = "dvn";
+    OpenDialog2->Options = ofHideReadOnly | ofEnableSizing;
 }
 
 void TFmMein::PlaceBox(TMessageBoxRequest& request, int dx, int dy) {
