@@ -125,3 +125,20 @@ TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramFolder, IsTheExecutablesFolderWithOneTrailingBackslash) {
+    TFmMein form(nullptr);
+    const std::string dir = form.AppDir();
+    ASSERT_GE(dir.size(), 3u);
+    EXPECT_EQ(dir.back(), '\\');
+    EXPECT_NE(dir[dir.size() - 2], '\\');
+    EXPECT_TRUE(FileExists(dir + "test_persistence.exe")) << dir;
+    form.SetAppDir("C:\\x\\");
+    EXPECT_EQ(form.AppDir(), "C:\\x\\");
+    form.SetAppDir("C:\\x");
+    EXPECT_EQ(form.AppDir(), "C:\\x\\");
+}
+
+} // namespace
