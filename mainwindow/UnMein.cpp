@@ -2,18 +2,47 @@
 
 #include <algorithm>
 
+#include "UnGlobal.h"
+#include "Unopen.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+    char exe[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    return AddSlash(ExtractFileDir(std::string(exe, n)));
+}
+
+const char kListFileFilter[] = "ランチャーファイル(*.dvn)|*.dvn";
+
+} // namespace
+
 TFmMein::TFmMein(TComponent* owner)
     : TForm(owner), FLaunchList(std::make_unique<TStringList>()),
       FRegistList(std::make_unique<TStringList>()) {
     SetName("FmMein");
     SetBounds(192, 107, 459, 425);
+    FAppDir = ExecutableFolder();
     CreateComponents();
     ConnectEvents();
 }
 
+void TFmMein::SetAppDir(const std::string& folder) {
+    FAppDir = AddSlash(folder);
+}
+
+void TFmMein::ComboBox3Change(TObject*) {
+    FolderMode = ComboBox3->ItemIndex();
+}
+
+void TFmMein::CheckBox3Click(TObject*) {
+    NoDuplicate = CheckBox3->Checked();
+}
+
 TFmMein::~TFmMein() {
     // The handler needs every control, so it runs before any of them goes.
-    if (!FDestroyed) {
+    // A form that was never created has loaded nothing and saves nothing.
+    if (!FDestroyed && Created()) {
         FDestroyed = true;
         try {
             FormDestroy(this);
@@ -24,6 +53,7 @@ TFmMein::~TFmMein() {
 }
 
 void TFmMein::ConnectEvents() {
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnActivate = [this](TObject* sender) { FormActivate(sender); };
     OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
     OnResize = [this](TObject* sender) { FormResize(sender); };
@@ -31,6 +61,8 @@ void TFmMein::ConnectEvents() {
     BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
     N1->OnClick = [this](TObject* sender) { N1Click(sender); };
     N2->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+    ComboBox3->OnChange = [this](TObject* sender) { ComboBox3Change(sender); };
+    CheckBox3->OnClick = [this](TObject* sender) { CheckBox3Click(sender); };
 }
 
 // ------------------------------------------------------------ window life
@@ -55,6 +87,30 @@ void TFmMein::FormCloseQuery(TObject*, bool& canClose) {
     if (FSessionEnding)
         ShutdownSave();
     canClose = true;
+}
+
+void TFmMein::FormCreate(TObject*) {
+    // The program folder was taken from the executable at construction.
+    SetCaption("Dorvane v1.00");
+    FRootCount = 0;
+    FNextIndex = 0;
+    Application->ShowHint = true;
+    Label1->SetCaption("");
+    FRegistered = true;
+    // A startup file that exists but cannot be read is reported, and the
+    // program goes on with an empty catalogue; the splash goes either way.
+    try {
+        ReadSettings();
+        ApplyStartupFile();
+    } catch (...) {
+        if (!FStartupFile.empty() && FileExists(FStartupFile))
+            FUnreadStartupFile = FStartupFile;
+        Application->HandleException(this);
+    }
+    if (FmOpen) {
+        FmOpen->Release();
+        FmOpen = nullptr;
+    }
 }
 
 void TFmMein::FormActivate(TObject*) {
@@ -168,6 +224,7 @@ void TFmMein::CreateComponents() {
     CreateSettingsPage();
     CreateFilePage();
     PageControl1->SetActivePage(TabSheet1);
+    CreateDialogs();
 
     TreeView1 = new TTreeView(this);
     TreeView1->SetName("TreeView1");
@@ -218,7 +275,7 @@ void TFmMein::CreateSettingsPage() {
         ComboBox3->AddItem(text);
     CheckBox3 = Place<TCheckBox>(this, TabSheet2, "CheckBox3", 200, 8, 209, 17,
                                  "同一ファイルの複数登録を行わない");
-    CheckBox3->SetChecked(true);
+    CheckBox3->SetChecked(true); // before OnClick: the design state is no change
     Bevel2 = new TBevel(this);
     Bevel2->SetName("Bevel2");
     Bevel2->Shape = bsBox;
@@ -262,6 +319,20 @@ void TFmMein::CreateFilePage() {
     Button2 = Place<TButton>(this, TabSheet3, "Button2", 264, 109, 145, 25, "任意ファイル名で保存");
 }
 
+void TFmMein::CreateDialogs() {
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->Filter = kListFileFilter;
+    SaveDialog1->DefaultExt = "dvn";
+    SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofEnableSizing;
+
+    OpenDialog2 = new TOpenDialog(this);
+    OpenDialog2->SetName("OpenDialog2");
+    OpenDialog2->Filter = kListFileFilter;
+    OpenDialog2->DefaultExt = "dvn";
+    OpenDialog2->Options = ofHideReadOnly | ofEnableSizing;
+}
+
 void TFmMein::PlaceBox(TMessageBoxRequest& request, int dx, int dy) {
     RECT r{};
     GetWindowRect(Handle(), &r);
@@ -302,6 +373,24 @@ void TFmMein::Inform(const std::string& text) {
 }
 
 void TFmMein::ShutdownSave() {
-    // Until the list file and the settings file exist, there is nothing
-    // to write.
+    // A startup file that could not be read at start still holds the
+    // user's list: it is never replaced by this run's list alone. If it
+    // can be read now, this run's entries are added after its own.
+    if (!FUnreadStartupFile.empty() && FUnreadStartupFile == FStartupFile) {
+        TStringList stored;
+        try {
+            stored.LoadFromFile(FStartupFile);
+        } catch (const Exception&) {
+            WriteSettings();
+            return;
+        }
+        for (int i = 0; i < FRegistList->Count(); ++i)
+            stored.Add(FRegistList->Strings(i));
+        FRegistList->Assign(stored);
+        FUnreadStartupFile.clear();
+    }
+    // A failed list write raises here, and the settings keep their old
+    // content.
+    SaveRegistList(false);
+    WriteSettings();
 }

@@ -64,6 +64,12 @@ public:
     TBevel* Bevel3;
     TButton* Button3; // "任意ファイルの読み込み"
     TButton* Button2; // "任意ファイル名で保存"
+    TSaveDialog* SaveDialog1;
+    TOpenDialog* OpenDialog2;
+
+    // ---- event handlers of the settings controls
+    void ComboBox3Change(TObject* sender);
+    void CheckBox3Click(TObject* sender);
 
     // ---- catalogue (catalogue/Catalogue.cpp)
     void BuildCatalogue();
@@ -84,12 +90,38 @@ public:
     std::string DisplayName(const std::string& path, int mode) const;
     std::string BareFileName(const std::string& path) const;
 
+    // ---- list files (persistence/RegistList.cpp); errors propagate as
+    // exceptions for the calling event handler to show
+    // Writes FRegistList to FStartupFile, or to a file chosen in SaveDialog1.
+    void SaveRegistList(bool toChosenFile);
+    // Loads FStartupFile, or a file chosen in OpenDialog2.
+    void OpenRegistList(bool fromChosenFile);
+    // Replaces FRegistList by the file's existing entries and rebuilds the
+    // catalogue; a file that cannot be read changes nothing.
+    void LoadRegistList(const std::string& path);
+    // Turns the Load setting held in FStartupFile into the startup file,
+    // shows it in Label6 and loads it when it exists.
+    void ApplyStartupFile();
+
+    // ---- settings file (persistence/Settings.cpp)
+    // Reads qelmor.ini in FAppDir into the globals, the controls and
+    // FStartupFile (still unresolved: ApplyStartupFile comes next).
+    void ReadSettings();
+    // Writes the six settings to qelmor.ini in FAppDir.
+    void WriteSettings();
+
+    // The program folder; the executable's folder unless set otherwise.
+    const std::string& AppDir() const { return FAppDir; }
+    // Sets the program folder (a trailing backslash is added when missing).
+    void SetAppDir(const std::string& folder);
+
     // ---- launching (launch/ItemLaunch.cpp)
     void LaunchItemClick(TObject* sender);
     // Replaces a shortcut's path by its target; true when that exists.
     bool ResolveLaunchTarget(std::string& path);
 
     // ---- window life
+    void FormCreate(TObject* sender);
     void FormActivate(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void FormResize(TObject* sender);
@@ -117,6 +149,7 @@ public:
     std::string FCandidate;
     bool FRegistered = true;
     bool FSessionEnding = false;
+    std::string FStartupFile;
 
 protected:
     void WndProc(TMessage& message) override;
@@ -124,10 +157,14 @@ protected:
 private:
     void CreateComponents();
     void ConnectEvents();
-    bool FDestroyed = false;
     void CreateRegistrationPage();
     void CreateSettingsPage();
     void CreateFilePage();
+    void CreateDialogs();
+    bool FDestroyed = false;
+    // The startup file when it existed but could not be read at start.
+    std::string FUnreadStartupFile;
+    std::string FAppDir; // with its trailing backslash
     // Places a box relative to this window's top-left corner on screen.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);
     // Folders open in the current expansion, so that a link back to one of

@@ -1,5 +1,7 @@
 #include "Unopen.h"
 
+TFmOpen* FmOpen = nullptr;
+
 namespace {
 
 TLabel* MakeLabel(TFmOpen* form, TWinControl* parent, const char* name, int left, int top,

@@ -19,3 +19,6 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
 };
+
+// The splash while it is on screen; none once it has been released.
+extern TFmOpen* FmOpen;

@@ -1,29 +1,26 @@
-// Program entry.
+// Program entry: splash first, then the hidden main window, then the
+// message loop. COM is joined before this runs (ShellLink).
 #include <windows.h>
 #include <commctrl.h>
 
-#include "MyFileOperation.h"
 #include "UnMein.h"
+#include "Unopen.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
     Application->Initialize();
-    auto* form = Application->CreateForm<TFmMein>();
-    try {
-        char exe[MAX_PATH + 1] = {};
-        GetModuleFileNameA(nullptr, exe, MAX_PATH);
-        const std::string list = AddSlash(ExtractFileDir(exe)) + "default.dvn";
-        if (FileExists(list)) {
-            form->FRegistList->LoadFromFile(list);
-            form->ClearCatalogue();
-            form->BuildCatalogue();
-        }
-    } catch (...) {
-        Application->HandleException(form);
-    }
-    form->SetCaption("Dorvane v1.00");
+    Application->Icon()->LoadFromResourceName(instance, "MAINICON");
+
+    FmOpen = new TFmOpen(Application);
+    FmOpen->ShowAndPaint();
+
+    Application->ShowMainForm = false;
+    TFmMein* form = Application->CreateForm<TFmMein>();
     Application->Run();
+
+    // Destroying the main window saves the list and the settings.
     delete form;
+    delete FmOpen;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <commdlg.h>
+
 #include "Forms.h"
 
 namespace {
@@ -117,4 +119,83 @@ void ShowMessage(const std::string& text) {
     request.Caption = Application->Title();
     request.Type = MB_OK;
     ShowMessageBox(request);
+}
+
+// ------------------------------------------------------------ file dialogs
+
+namespace {
+
+TFileDialogHandler& CurrentFileDialogHandler() {
+    static TFileDialogHandler handler;
+    return handler;
+}
+
+// Room for a long chosen path.
+constexpr size_t kFileNameBufferSize = 4096;
+
+} // namespace
+
+TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler) {
+    TFileDialogHandler previous = std::move(CurrentFileDialogHandler());
+    CurrentFileDialogHandler() = std::move(handler);
+    return previous;
+}
+
+std::string FileDialogFilter(const std::string& filter) {
+    std::string result = filter;
+    for (int i = 1; i <= static_cast<int>(result.size()); ++i)
+        if (result[static_cast<size_t>(i - 1)] == '|' && ByteType(filter, i) == mbSingleByte)
+            result[static_cast<size_t>(i - 1)] = '\0';
+    result += '\0';
+    result += '\0';
+    return result;
+}
+
+bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileName) {
+    const std::string filter = FileDialogFilter(request.Filter);
+    std::string defaultExt = request.DefaultExt;
+    if (!defaultExt.empty() && defaultExt[0] == '.')
+        defaultExt.erase(0, 1);
+    std::vector<char> buffer(kFileNameBufferSize, '\0');
+    request.FileName.copy(buffer.data(), buffer.size() - 1);
+
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = request.Owner;
+    ofn.lpstrFilter = request.Filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (request.Options & ofOverwritePrompt)
+        ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (request.Options & ofHideReadOnly)
+        ofn.Flags |= OFN_HIDEREADONLY;
+    if (request.Options & ofEnableSizing)
+        ofn.Flags |= OFN_ENABLESIZING;
+    if (request.Options & ofFileMustExist)
+        ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    const BOOL confirmed = request.Save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!confirmed)
+        return false;
+    fileName = buffer.data();
+    return true;
+}
+
+bool TOpenDialog::Execute() {
+    TFileDialogRequest request;
+    request.Save = IsSaveDialog();
+    TForm* main = Application->MainForm();
+    request.Owner = main && main->HandleAllocated() ? main->Handle() : Application->Handle();
+    request.Filter = Filter;
+    request.DefaultExt = DefaultExt;
+    request.Options = Options;
+    request.FileName = FileName;
+    std::string chosen;
+    const bool confirmed = CurrentFileDialogHandler() ? CurrentFileDialogHandler()(request, chosen)
+                                                      : ShowSystemFileDialog(request, chosen);
+    if (confirmed)
+        FileName = chosen;
+    return confirmed;
 }

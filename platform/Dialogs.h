@@ -1,5 +1,6 @@
-// Message boxes. Every box the program shows goes through ShowMessageBox,
-// the one place where tests may stand in for the user.
+// Message boxes and file dialogs. Every box the program shows goes through
+// ShowMessageBox and every file dialog through TOpenDialog::Execute: the two
+// places where tests may stand in for the user.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include <windows.h>
+
+#include "Classes.h"
 
 struct TMessageBoxRequest {
     HWND Owner = nullptr;
@@ -39,3 +42,66 @@ int ShowSystemMessageBox(const TMessageBoxRequest& request);
 
 // A plain box with an OK button and the application title as caption.
 void ShowMessage(const std::string& text);
+
+// ---- file dialogs
+
+enum TOpenOption : unsigned {
+    ofOverwritePrompt = 1u << 0, // ask before an existing file is replaced
+    ofHideReadOnly = 1u << 1,
+    ofEnableSizing = 1u << 2,
+    ofFileMustExist = 1u << 3,
+};
+using TOpenOptions = unsigned;
+
+// What a file dialog is asked to show; tests receive it through the seam.
+struct TFileDialogRequest {
+    bool Save = false;
+    HWND Owner = nullptr;
+    std::string Filter;     // "label|pattern|label|pattern..."
+    std::string DefaultExt; // without the dot
+    TOpenOptions Options = 0;
+    std::string FileName; // the initial name
+};
+
+// Returns true when the user confirmed, with the chosen full path in
+// fileName; false when the user cancelled.
+using TFileDialogHandler =
+    std::function<bool(const TFileDialogRequest& request, std::string& fileName)>;
+
+// Replaces the real file dialogs (tests only); an empty handler restores
+// them. Returns the handler that was in place.
+TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler);
+
+// The real common dialog for the request.
+bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileName);
+
+// "a|b|c|d" as the common dialogs take it: each part ended by a NUL, and one
+// more NUL at the end. A "|" that is the trail byte of a double-byte
+// character stays.
+std::string FileDialogFilter(const std::string& filter);
+
+class TOpenDialog : public TComponent {
+public:
+    explicit TOpenDialog(TComponent* owner) : TComponent(owner) {}
+
+    std::string Filter;
+    // Added to a name typed without an extension; a leading dot is ignored.
+    std::string DefaultExt;
+    TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
+    // The chosen full path after a confirmed Execute; also the initial name.
+    std::string FileName;
+
+    // Runs the dialog modally; true when the user confirmed.
+    bool Execute();
+
+protected:
+    virtual bool IsSaveDialog() const { return false; }
+};
+
+class TSaveDialog : public TOpenDialog {
+public:
+    explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+
+protected:
+    bool IsSaveDialog() const override { return true; }
+};

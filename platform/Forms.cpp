@@ -18,7 +18,9 @@ TForm::~TForm() {
         Application->SetActiveForm(nullptr);
 }
 
-void TForm::Release() { PostMessageA(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(this)); }
+void TForm::Release() {
+    PostMessageA(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(this));
+}
 
 void TForm::CreateParams(TCreateParams& params) {
     params.WindowClass = "TDorvaneForm";
@@ -30,6 +32,19 @@ void TForm::CreateParams(TCreateParams& params) {
 void TForm::CreateWnd() {
     if (!FIcon.Empty())
         SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Handle()));
+}
+
+void TForm::DoCreate() {
+    if (FCreated)
+        return;
+    FCreated = true;
+    // As with any event, an error is shown and the form goes on.
+    try {
+        if (OnCreate)
+            OnCreate(this);
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 bool TForm::CloseQuery() {
@@ -105,7 +120,8 @@ void ApplicationHandleException(TObject* sender) {
 
 // ----------------------------------------------------------- TApplication
 
-LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam,
+                                                  LPARAM lParam) {
     if (msg == kReleaseMessage) {
         // A form released earlier goes now, from the message loop.
         delete reinterpret_cast<TForm*>(lParam);

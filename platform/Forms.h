@@ -30,6 +30,10 @@ public:
     TNotifyEvent OnActivate;
     TNotifyEvent OnResize;
     TNotifyEvent OnDestroy;
+    TNotifyEvent OnCreate;
+    // Runs OnCreate once; the application does this for the forms it creates.
+    void DoCreate();
+    bool Created() const { return FCreated; }
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -38,6 +42,7 @@ protected:
 
 private:
     TIcon FIcon;
+    bool FCreated = false;
 };
 
 enum TCursor : int { crDefault = 0, crHourGlass = -11 };
@@ -78,6 +83,7 @@ public:
         F* form = new F(this);
         if (!FMainForm)
             FMainForm = form;
+        form->DoCreate();
         return form;
     }
 

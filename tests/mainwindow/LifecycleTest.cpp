@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Handles.h"
 #include "UnMein.h"
+#include "Unopen.h"
 
 namespace {
 
 class Lifecycle : public ::testing::Test {
 protected:
-    void SetUp() override { form->Handle(); }
+    void SetUp() override {
+        form->SetAppDir(folder.Path());
+        form->DoCreate();
+        form->Handle();
+    }
     void MakePending(const std::string& path) {
         form->FCandidate = path;
         form->FRegistered = false;
@@ -17,6 +23,7 @@ protected:
         form->btnRegist->SetEnabled(true);
     }
     bool Visible() { return IsWindowVisible(form->Handle()) != FALSE; }
+    TempFolder folder; // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
 
@@ -155,6 +162,100 @@ TEST_F(Lifecycle, MainWindowLayout) {
     EXPECT_STREQ(font.lfFaceName, "ＭＳ Ｐゴシック");
     EXPECT_EQ(font.lfHeight, -12);
     EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+}
+
+// ------------------------------------------------------------ saving
+
+class Saving : public ::testing::Test {
+protected:
+    std::unique_ptr<TFmMein> MakeForm() {
+        auto form = std::make_unique<TFmMein>(nullptr);
+        form->SetAppDir(folder.Path());
+        form->DoCreate();
+        return form;
+    }
+    std::string List() { return ReadFileBytes(folder / "default.dvn"); }
+    TempFolder folder;
+};
+
+TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
+    const std::string a = folder.File("a.txt");
+    {
+        auto form = MakeForm();
+        form->FRegistList->Add(a);
+        form->CheckBox1->SetChecked(true);
+    }
+    EXPECT_EQ(List(), a + "\r\n");
+    const std::string ini = ReadFileBytes(folder / "qelmor.ini");
+    EXPECT_NE(ini.find("DDReg=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Load=" + (folder / "default.dvn")), std::string::npos) << ini;
+
+    // A new run comes back to the same state.
+    auto again = MakeForm();
+    EXPECT_EQ(again->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_TRUE(again->CheckBox1->Checked());
+    EXPECT_EQ(again->Caption(), "Dorvane v1.00");
+}
+
+TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
+    const std::string a = folder.File("a.txt");
+    auto form = MakeForm();
+    form->FRegistList->Add(a);
+    const LRESULT answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_TRUE(form->FSessionEnding);
+    EXPECT_EQ(List(), a + "\r\n") << "saved during the query";
+    // The log-off was cancelled elsewhere; the user changes the list and
+    // closes: the close query saves, and so does the destruction.
+    DeleteFileA((folder / "default.dvn").c_str());
+    form->FRegistList->Clear();
+    form->Close();
+    EXPECT_EQ(List(), "");
+    const std::string b = folder.File("b.txt");
+    form->FRegistList->Add(b);
+    form.reset();
+    EXPECT_EQ(List(), b + "\r\n");
+}
+
+TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
+    auto form = MakeForm();
+    form->FRegistList->Add(folder.File("a.txt"));
+    folder.File("qelmor.ini", "[Folder]\r\nExpand=1\r\n");
+    form->FStartupFile = folder / "missing-folder\\list.dvn";
+    MessageBoxRecorder boxes;
+    const LRESULT answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    EXPECT_EQ(answer, FALSE) << "the logon may not end";
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->FStartupFile + " を作成できません.");
+    EXPECT_EQ(ReadFileBytes(folder / "qelmor.ini"), "[Folder]\r\nExpand=1\r\n");
+    EXPECT_EQ(form->FRegistList->Count(), 1) << "nothing is lost";
+    form->FStartupFile = folder / "default.dvn";
+}
+
+TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
+    const std::string a = folder.File("a.txt");
+    const std::string list = folder.File("default.dvn", a + "\r\n");
+    FileHandle lock(CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(static_cast<bool>(lock));
+    FmOpen = new TFmOpen(Application);
+    FmOpen->ShowAndPaint();
+    MessageBoxRecorder boxes;
+    auto form = MakeForm();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "ファイル " + list + " は開けません.");
+    EXPECT_EQ(FmOpen, nullptr) << "the splash is released all the same";
+    PumpMessages();
+    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->FStartupFile, list);
+    // A save while the file is still unreadable leaves it as it was.
+    form->ShutdownSave();
+    lock.reset();
+    EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
+    // Once it can be read, this run's entries are added after its own.
+    const std::string b = folder.File("b.txt");
+    form->FRegistList->Add(b);
+    form.reset();
+    EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n");
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+// The list-file operations of the main window.
+#include "MyFileOperation.h"
+#include "StartupFile.h"
+#include "UnMein.h"
+
+void TFmMein::SaveRegistList(bool toChosenFile) {
+    if (!toChosenFile) {
+        FRegistList->SaveToFile(FStartupFile);
+        return;
+    }
+    if (SaveDialog1->Execute())
+        FRegistList->SaveToFile(SaveDialog1->FileName);
+}
+
+void TFmMein::OpenRegistList(bool fromChosenFile) {
+    if (!fromChosenFile) {
+        LoadRegistList(FStartupFile);
+        return;
+    }
+    if (OpenDialog2->Execute())
+        LoadRegistList(OpenDialog2->FileName);
+}
+
+void TFmMein::LoadRegistList(const std::string& path) {
+    // Read into a list of its own: a file that cannot be read leaves the
+    // registration list as it was, so that it keeps agreeing with the
+    // catalogue and the close-time save cannot write an empty list.
+    TStringList loaded;
+    loaded.LoadFromFile(path);
+    // Last to first, so that deleting keeps the indexes still to visit.
+    for (int i = loaded.Count() - 1; i >= 0; --i)
+        if (!PathExists(loaded[i]))
+            loaded.Delete(i);
+    FRegistList->Assign(loaded);
+    ClearCatalogue();
+    BuildCatalogue();
+}
+
+void TFmMein::ApplyStartupFile() {
+    FStartupFile = ResolveStartupFile(FStartupFile, FAppDir);
+    Label6->SetCaption(FStartupFile);
+    if (FileExists(FStartupFile))
+        OpenRegistList(false);
+}

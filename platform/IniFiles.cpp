@@ -1,0 +1,124 @@
+#include "IniFiles.h"
+
+#include <windows.h>
+
+namespace {
+
+// The profile functions give back no more than this, terminator included.
+constexpr DWORD kValueBufferSize = 2048;
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseHex(const std::string& text, size_t i, std::int32_t& result) {
+    if (i >= text.size())
+        return false;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = HexDigitValue(text[i]);
+        if (digit < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFull) // more than eight significant digits
+            return false;
+    }
+    // The digits are a 32-bit pattern: 80000000 and above read as negative.
+    result = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return true;
+}
+
+bool ParseDecimal(const std::string& text, size_t i, std::int32_t& result) {
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size())
+        return false;
+    const std::uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (value > limit)
+            return false;
+    }
+    result = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                      : static_cast<std::int32_t>(value);
+    return true;
+}
+
+} // namespace
+
+std::int32_t IniTextToInt(const std::string& raw, std::int32_t defaultValue) {
+    std::string text = raw;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text = "$" + text.substr(2);
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::int32_t result = 0;
+    bool ok = false;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X'))
+        ok = ParseHex(text, i + 1, result);
+    else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        ok = ParseHex(text, i + 2, result);
+    else
+        ok = ParseDecimal(text, i, result);
+    return ok ? result : defaultValue;
+}
+
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+TIniFile::~TIniFile() {
+    // All-null arguments ask the system to write its cached copy out.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+    char buffer[kValueBufferSize] = {};
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
+                                             buffer, kValueBufferSize, FFileName.c_str());
+    return std::string(buffer, n);
+}
+
+std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                                   std::int32_t defaultValue) const {
+    return IniTextToInt(ReadString(section, key, ""), defaultValue);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key,
+                        bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+    // The reader strips blanks and one pair of quotes around a value; a pair
+    // of quotes added here keeps such a value as it was.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool needsQuotes = !value.empty() && (blank(value.front()) || blank(value.back()) ||
+                                                value.front() == '"' || value.front() == '\'');
+    const std::string stored = needsQuotes ? "\"" + value + "\"" : value;
+    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), stored.c_str(),
+                                    FFileName.c_str()))
+        throw EIniFileException(FFileName + " に書き込めません");
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key,
+                            std::int32_t value) {
+    WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}

@@ -1,0 +1,211 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Dialogs.h"
+#include "TestSupport.h"
+#include "UnMein.h"
+
+namespace {
+
+constexpr int kFileNameBox = 0x47C; // cmb13 of the common file dialogs
+
+TEST(FileDialogFilter, TurnsBarsIntoTerminators) {
+    EXPECT_EQ(FileDialogFilter("ランチャーファイル(*.dvn)|*.dvn"),
+              std::string("ランチャーファイル(*.dvn)") + '\0' + "*.dvn" + '\0' + '\0');
+    EXPECT_EQ(FileDialogFilter("a|*.a|b|*.b"), std::string("a\0*.a\0b\0*.b\0\0", 13));
+    // 0x83 0x7C is one double-byte character whose trail byte is "|".
+    EXPECT_EQ(FileDialogFilter("\x83\x7C|*.x"), std::string("\x83\x7C\0*.x\0\0", 8));
+}
+
+class FileDialogSeam : public ::testing::Test {
+protected:
+    void TearDown() override { SetFileDialogHandler(nullptr); }
+    std::vector<TFileDialogRequest> requests;
+    void Answer(bool confirm, const std::string& name) {
+        SetFileDialogHandler([this, confirm, name](const TFileDialogRequest& r, std::string& f) {
+            requests.push_back(r);
+            f = name;
+            return confirm;
+        });
+    }
+};
+
+TEST_F(FileDialogSeam, ExecuteReportsTheAnswerAndTheChosenName) {
+    TSaveDialog dialog(nullptr);
+    dialog.Filter = "f|*.f";
+    dialog.DefaultExt = "f";
+    dialog.Options = ofOverwritePrompt;
+    dialog.FileName = "before";
+    Answer(false, "ignored");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, "before");
+    Answer(true, "C:\\x\\chosen.f");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, "C:\\x\\chosen.f");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].Save);
+    EXPECT_EQ(requests[1].Filter, "f|*.f");
+    EXPECT_EQ(requests[1].DefaultExt, "f");
+    EXPECT_EQ(requests[1].Options, unsigned(ofOverwritePrompt));
+    EXPECT_EQ(requests[1].FileName, "before");
+
+    TOpenDialog open(nullptr);
+    Answer(true, "y");
+    EXPECT_TRUE(open.Execute());
+    EXPECT_FALSE(requests.back().Save);
+}
+
+TEST_F(FileDialogSeam, TheMainWindowsListDialogsAreSetUpForListFiles) {
+    TFmMein form(nullptr);
+    Answer(false, "");
+    form.SaveDialog1->Execute();
+    form.OpenDialog2->Execute();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].Save);
+    EXPECT_FALSE(requests[1].Save);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.Filter, "ランチャーファイル(*.dvn)|*.dvn");
+        EXPECT_EQ(r.DefaultExt, "dvn");
+    }
+    EXPECT_EQ(requests[0].Options, unsigned(ofOverwritePrompt | ofHideReadOnly | ofEnableSizing));
+    EXPECT_EQ(requests[1].Options, unsigned(ofHideReadOnly | ofEnableSizing));
+}
+
+// ---- the real common dialogs, answered from a helper thread
+
+struct FindState {
+    bool wantFileBox;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND hwnd, LPARAM lParam) {
+    auto* state = reinterpret_cast<FindState*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[16] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(hwnd))
+        return TRUE;
+    if ((GetDlgItem(hwnd, kFileNameBox) != nullptr) != state->wantFileBox)
+        return TRUE;
+    state->found = hwnd;
+    return FALSE;
+}
+
+// A visible dialog of this process: the file dialog (with its name box) or
+// another box (the overwrite question); waits at most timeoutMs.
+HWND WaitForDialog(bool fileDialog, const std::atomic<bool>& stop, int timeoutMs = 15000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!stop && std::chrono::steady_clock::now() < deadline) {
+        FindState state{fileDialog, nullptr};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&state));
+        if (state.found)
+            return state.found;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// Runs `execute` on this thread while `answer` works on the dialogs from a
+// helper; the helper stops as soon as execute returns.
+template <typename Execute, typename Answer> bool RunAnswered(Execute execute, Answer answer) {
+    std::atomic<bool> stop{false};
+    std::thread helper([&] {
+        answer(stop);
+        // A dialog still open well after the answer would hold the test for
+        // ever: cancel whatever box of this process is left.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop && std::chrono::steady_clock::now() < deadline)
+            Sleep(20);
+        while (!stop) {
+            for (bool fileDialog : {false, true}) {
+                FindState state{fileDialog, nullptr};
+                EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&state));
+                if (state.found)
+                    PostMessageA(state.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+            Sleep(100);
+        }
+    });
+    const bool result = execute();
+    stop = true;
+    helper.join();
+    return result;
+}
+
+void TypeNameAndConfirm(HWND dialog, const std::string& name) {
+    SetDlgItemTextA(dialog, kFileNameBox, name.c_str());
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+class RealFileDialog : public ::testing::Test {
+protected:
+    TempFolder folder;
+    TFmMein form{nullptr};
+};
+
+TEST_F(RealFileDialog, SaveDialogAddsTheDefaultExtension) {
+    const std::string typed = folder / "chosen";
+    bool sawDialog = false;
+    const bool confirmed = RunAnswered([&] { return form.SaveDialog1->Execute(); },
+                                       [&](const std::atomic<bool>& stop) {
+                                           if (HWND d = WaitForDialog(true, stop)) {
+                                               sawDialog = true;
+                                               TypeNameAndConfirm(d, typed);
+                                           }
+                                       });
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(form.SaveDialog1->FileName, typed + ".dvn");
+}
+
+TEST_F(RealFileDialog, SaveDialogAsksBeforeReplacingAFile) {
+    const std::string existing = folder.File("old.dvn", "x\r\n");
+    bool asked = false;
+    const bool confirmed =
+        RunAnswered([&] { return form.SaveDialog1->Execute(); },
+                    [&](const std::atomic<bool>& stop) {
+                        HWND d = WaitForDialog(true, stop);
+                        if (!d)
+                            return;
+                        TypeNameAndConfirm(d, existing);
+                        if (HWND question = WaitForDialog(false, stop)) {
+                            asked = true;
+                            SendMessageA(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
+                        } else {
+                            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                        }
+                    });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(form.SaveDialog1->FileName, existing);
+}
+
+TEST_F(RealFileDialog, OpenDialogAcceptsANameThatDoesNotExist) {
+    const std::string typed = folder / "new.dvn";
+    const bool confirmed = RunAnswered([&] { return form.OpenDialog2->Execute(); },
+                                       [&](const std::atomic<bool>& stop) {
+                                           if (HWND d = WaitForDialog(true, stop))
+                                               TypeNameAndConfirm(d, typed);
+                                       });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(form.OpenDialog2->FileName, typed);
+}
+
+TEST_F(RealFileDialog, CancelReturnsFalseAndKeepsTheName) {
+    form.OpenDialog2->FileName = "keep";
+    const bool confirmed =
+        RunAnswered([&] { return form.OpenDialog2->Execute(); },
+                    [&](const std::atomic<bool>& stop) {
+                        if (HWND d = WaitForDialog(true, stop))
+                            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    });
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(form.OpenDialog2->FileName, "keep");
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "FileErrors.h"
+#include "Handles.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+std::vector<std::string> Lines(const TStringList& list) {
+    return list.ToVector();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data{};
+    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (!find)
+        return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(find.get(), &data));
+    return names;
+}
+
+struct ReadCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(ListFileReader, CutsLinesAsTheFormatSays) {
+    TempFolder folder;
+    const std::vector<ReadCase> cases = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"\n\n", {"", ""}},
+        {"\r\n\r\n\r\n", {"", "", ""}},
+        {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+        {std::string("\0a", 2), {}},
+        {" a \t\r\n", {" a \t"}},
+        {"C:\\\x83\x5C\r\n\x95\x5C\n", {"C:\\\x83\x5C", "\x95\x5C"}},
+    };
+    int n = 0;
+    for (const ReadCase& c : cases) {
+        const std::string path = folder.File("case" + std::to_string(++n) + ".dvn", c.bytes);
+        TStringList list;
+        list.Add("left over");
+        list.LoadFromFile(path);
+        EXPECT_EQ(Lines(list), c.lines) << "bytes \"" << Printable(c.bytes) << "\"";
+    }
+}
+
+TEST(ListFileWriter, EndsEveryLineWithCrLfAndNothingElse) {
+    TempFolder folder;
+    TStringList list;
+    list.Add("C:\\a b\\c.exe");
+    list.Add("");
+    list.Add("\x83\x5C\\x");
+    const std::string path = folder / "out.dvn";
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFileBytes(path), "C:\\a b\\c.exe\r\n\r\n\x83\x5C\\x\r\n");
+    list.Clear();
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFileBytes(path), "");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.dvn"});
+}
+
+class RegistList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FolderMode = 1; // whole folders keep the catalogue small
+        form->SetAppDir(folder.Path());
+        a = folder.File("items\\a.txt", "a");
+        b = folder.File("items\\b.txt", "b");
+        sub = folder.Folder("items\\sub");
+    }
+    void TearDown() override {
+        FolderMode = 0;
+        SetFileDialogHandler(nullptr);
+    }
+    void Hold(const std::vector<std::string>& paths) {
+        form->FRegistList->Clear();
+        for (const auto& p : paths)
+            form->FRegistList->Add(p);
+        form->ClearCatalogue();
+        form->BuildCatalogue();
+    }
+    std::vector<std::string> Roots() {
+        std::vector<std::string> texts;
+        for (int k = 0; k < form->TreeView1->Items()->RootCount(); ++k)
+            texts.push_back(
+                form->FLaunchList->Strings(form->TreeView1->Items()->Root(k)->ImageIndex()));
+        return texts;
+    }
+    void ExpectUnchanged(const std::vector<std::string>& paths) {
+        EXPECT_EQ(Lines(*form->FRegistList), paths);
+        EXPECT_EQ(Roots(), paths);
+        EXPECT_EQ(form->PopupMenu1->Items()->Count(), static_cast<int>(paths.size()));
+        EXPECT_EQ(form->FRootCount, static_cast<int>(paths.size()));
+    }
+
+    TempFolder folder;
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    std::string a, b, sub;
+};
+
+TEST_F(RegistList, SaveWritesTheListToTheStartupFile) {
+    form->FStartupFile = folder / "start.dvn";
+    Hold({a, sub, a});
+    form->SaveRegistList(false);
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + sub + "\r\n" + a + "\r\n");
+    Hold({});
+    form->SaveRegistList(false);
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), "");
+}
+
+TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
+    const std::string longLine(MAX_PATH + 40, 'L');
+    const std::string list =
+        folder.File("in.dvn", b + "\n" + "\r\n" + folder / "missing.txt" + "\r" + sub + "\r\n" +
+                                  longLine + "\n" + a + "\r\n" + b + "\r\n   \r\n" + a);
+    Hold({sub});
+    form->LoadRegistList(list);
+    const std::vector<std::string> expected = {b, sub, a, b, a};
+    EXPECT_EQ(Lines(*form->FRegistList), expected);
+    EXPECT_EQ(Roots(), expected);
+    EXPECT_EQ(form->FRootCount, 5);
+    // Nothing is written back to the file that was read.
+    EXPECT_NE(ReadFileBytes(list).find("missing.txt"), std::string::npos);
+}
+
+TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
+    form->FStartupFile = folder.File("start.dvn", a + "\n" + folder / "gone" + "\n\n" + b);
+    form->OpenRegistList(false);
+    EXPECT_EQ(Lines(*form->FRegistList), (std::vector<std::string>{a, b}));
+    form->SaveRegistList(false);
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + b + "\r\n");
+    auto again = std::make_unique<TFmMein>(nullptr);
+    again->LoadRegistList(form->FStartupFile);
+    EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, b}));
+}
+
+TEST_F(RegistList, AnyBytesLoadWithoutHarm) {
+    unsigned seed = 12345;
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        const int n = static_cast<int>(seed % 3000);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += static_cast<char>((seed >> 16) & 0xFF);
+        }
+        // Real entries among the noise must survive it.
+        bytes = a + "\r\n" + bytes.substr(0, bytes.find('\0')) + "\r\n" + b + "\r\n";
+        const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
+        form->LoadRegistList(path);
+        const auto lines = Lines(*form->FRegistList);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front(), a);
+        EXPECT_EQ(lines.back(), b);
+        for (const auto& line : lines)
+            EXPECT_TRUE(line == a || line == b ||
+                        GetFileAttributesA(line.c_str()) != INVALID_FILE_ATTRIBUTES)
+                << Printable(line);
+    }
+    form->LoadRegistList(folder.File("blank.dvn", "\r\n\n\r  \r\n"));
+    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->FRootCount, 0);
+}
+
+TEST_F(RegistList, AFailedReadChangesNothing) {
+    Hold({a, sub});
+    const std::string missing = folder / "missing.dvn";
+    try {
+        form->LoadRegistList(missing);
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message, "ファイル " + missing + " は開けません");
+    }
+    ExpectUnchanged({a, sub});
+
+    // A locked file and a folder fail the same way.
+    const std::string locked = folder.File("locked.dvn", b + "\r\n");
+    {
+        FileHandle lock(CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+        EXPECT_THROW(form->LoadRegistList(locked), EFOpenError);
+    }
+    EXPECT_THROW(form->LoadRegistList(sub), EFOpenError);
+    ExpectUnchanged({a, sub});
+
+    // So the close-time save still writes what the catalogue shows.
+    form->FStartupFile = folder / "start.dvn";
+    form->SaveRegistList(false);
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + sub + "\r\n");
+}
+
+TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
+    MessageBoxRecorder boxes;
+    form->FStartupFile = folder / "missing.dvn";
+    try {
+        form->OpenRegistList(false);
+    } catch (...) {
+        Application->HandleException(form.get());
+    }
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->FStartupFile + " は開けません.");
+}
+
+TEST_F(RegistList, AFailedWriteLeavesTheOldFileWhole) {
+    const std::string old = a + "\r\n" + b + "\r\n";
+    form->FStartupFile = folder.File("lists\\start.dvn", old);
+    Hold({sub});
+    {
+        FileHandle lock(CreateFileA(form->FStartupFile.c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+        try {
+            form->SaveRegistList(false);
+            FAIL() << "no exception";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message, "ファイル " + form->FStartupFile + " を作成できません");
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), old);
+    // No temporary file is left beside it.
+    EXPECT_EQ(FolderEntries(folder / "lists"), std::vector<std::string>{"start.dvn"});
+    ExpectUnchanged({sub});
+}
+
+TEST_F(RegistList, AWriteIntoAVanishedFolderFails) {
+    form->FStartupFile = folder / "gone\\start.dvn";
+    Hold({a});
+    MessageBoxRecorder boxes;
+    try {
+        form->SaveRegistList(false);
+    } catch (...) {
+        Application->HandleException(form.get());
+    }
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"ファイル " + form->FStartupFile + " を作成できません."});
+    EXPECT_FALSE(FileExists(form->FStartupFile));
+}
+
+TEST(StreamErrors, CarryTheirTexts) {
+    // A short write needs a full disk, which a test cannot arrange: the
+    // text at least must be the one the user is shown.
+    EXPECT_EQ(EWriteError().Message, "ストリームへの書き込みエラー");
+    EXPECT_EQ(Application->ErrorBoxText(EWriteError().Message), "ストリームへの書き込みエラー.");
+}
+
+TEST_F(RegistList, SaveToAChosenFile) {
+    form->FStartupFile = folder.File("start.dvn", "keep\r\n");
+    Hold({a, b});
+    const std::string chosen = folder / "copy.dvn";
+    std::vector<TFileDialogRequest> requests;
+    bool confirm = false;
+    SetFileDialogHandler([&](const TFileDialogRequest& r, std::string& name) {
+        requests.push_back(r);
+        name = chosen;
+        return confirm;
+    });
+    form->SaveRegistList(true);
+    EXPECT_FALSE(FileExists(chosen));
+    confirm = true;
+    form->SaveRegistList(true);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].Save);
+    EXPECT_EQ(ReadFileBytes(chosen), a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), "keep\r\n");
+    EXPECT_EQ(form->FStartupFile, folder / "start.dvn");
+    ExpectUnchanged({a, b});
+}
+
+TEST_F(RegistList, LoadFromAChosenFile) {
+    form->FStartupFile = folder / "start.dvn";
+    Hold({a});
+    const std::string chosenBytes = b + "\n" + sub;
+    const std::string chosen = folder.File("other.dvn", chosenBytes);
+    bool confirm = false;
+    SetFileDialogHandler([&](const TFileDialogRequest& r, std::string& name) {
+        EXPECT_FALSE(r.Save);
+        name = chosen;
+        return confirm;
+    });
+    form->OpenRegistList(true);
+    ExpectUnchanged({a});
+    confirm = true;
+    form->OpenRegistList(true);
+    ExpectUnchanged({b, sub});
+    EXPECT_EQ(form->FStartupFile, folder / "start.dvn");
+    EXPECT_EQ(ReadFileBytes(chosen), chosenBytes);
+    EXPECT_FALSE(FileExists(form->FStartupFile));
+}
+
+} // namespace

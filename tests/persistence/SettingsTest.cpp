@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "IniFiles.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { form->SetAppDir(program.Path()); }
+    void TearDown() override {
+        FolderMode = 0;
+        NoDuplicate = true;
+    }
+    std::string Ini() const { return program / "qelmor.ini"; }
+    void WriteIni(const std::string& body) { program.File("qelmor.ini", body); }
+
+    TempFolder program;
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+};
+
+TEST_F(Settings, AMissingFileGivesTheDefaults) {
+    FolderMode = 5;
+    NoDuplicate = false;
+    form->CheckBox1->SetChecked(true);
+    form->ComboBox1->SetItemIndex(2);
+    form->ComboBox2->SetItemIndex(2);
+    form->ComboBox3->SetItemIndex(1);
+    form->CheckBox3->SetChecked(false);
+    form->FStartupFile = "x";
+    form->ReadSettings();
+    EXPECT_EQ(FolderMode, 0);
+    EXPECT_TRUE(NoDuplicate);
+    EXPECT_FALSE(form->CheckBox1->Checked());
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 1);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    EXPECT_EQ(form->FStartupFile, "default.dvn");
+    EXPECT_EQ(form->ComboBox3->ItemIndex(), 0);
+    EXPECT_TRUE(form->CheckBox3->Checked());
+    form->ApplyStartupFile();
+    EXPECT_EQ(form->FStartupFile, program / "default.dvn");
+}
+
+TEST_F(Settings, ReadsEveryKey) {
+    WriteIni("[Folder]\r\nExpand=1\r\n[Regist]\r\nMulti=0\r\nDDReg=1\r\n"
+             "[Text]\r\nprint1=0x2\r\nprint2=$1\r\n[File]\r\nLoad=C:\\x\\y.dvn\r\n");
+    form->ReadSettings();
+    EXPECT_EQ(FolderMode, 1);
+    EXPECT_FALSE(NoDuplicate);
+    EXPECT_TRUE(form->CheckBox1->Checked());
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 2);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
+    EXPECT_EQ(form->FStartupFile, "C:\\x\\y.dvn");
+    EXPECT_EQ(form->ComboBox3->ItemIndex(), 1);
+    EXPECT_FALSE(form->CheckBox3->Checked());
+}
+
+TEST_F(Settings, BadValuesGiveDefaultsAndUnshownValuesSurvive) {
+    WriteIni("[Folder]\r\nExpand=7\r\n[Regist]\r\nMulti=True\r\nDDReg=yes\r\n"
+             "[Text]\r\nprint1=5\r\nprint2=2x\r\n[File]\r\nLoad=\r\n");
+    form->ReadSettings();
+    EXPECT_EQ(FolderMode, 7);
+    EXPECT_EQ(form->ComboBox3->ItemIndex(), -1);
+    EXPECT_TRUE(NoDuplicate);
+    EXPECT_FALSE(form->CheckBox1->Checked());
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), -1);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    EXPECT_EQ(form->FStartupFile, "");
+    form->ApplyStartupFile();
+    EXPECT_EQ(form->FStartupFile, program / "default.dvn");
+
+    form->WriteSettings();
+    const TIniFile ini(Ini());
+    EXPECT_EQ(ini.ReadString("Folder", "Expand", "?"), "7");
+    EXPECT_EQ(ini.ReadString("Regist", "Multi", "?"), "1");
+    EXPECT_EQ(ini.ReadString("Regist", "DDReg", "?"), "0");
+    EXPECT_EQ(ini.ReadString("Text", "print1", "?"), "-1");
+    EXPECT_EQ(ini.ReadString("Text", "print2", "?"), "0");
+    EXPECT_EQ(ini.ReadString("File", "Load", "?"), program / "default.dvn");
+}
+
+TEST_F(Settings, MultiValuesOtherThanZeroMeanTrue) {
+    for (const char* value : {"2", "-1", "$FFFFFFFF", " 1"}) {
+        WriteIni(std::string("[Regist]\r\nMulti=") + value + "\r\n");
+        NoDuplicate = false;
+        form->ReadSettings();
+        EXPECT_TRUE(NoDuplicate) << value;
+        EXPECT_TRUE(form->CheckBox3->Checked()) << value;
+    }
+}
+
+TEST_F(Settings, TheControlsSetTheGlobals) {
+    FolderMode = 0;
+    NoDuplicate = true;
+    // As the user would: a selection and a click reported by the controls.
+    SendMessageA(form->ComboBox3->Handle(), CB_SETCURSEL, 1, 0);
+    SendMessageA(form->Handle(), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(form->ComboBox3->Handle()), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(form->ComboBox3->Handle()));
+    EXPECT_EQ(FolderMode, 1);
+    SendMessageA(form->CheckBox3->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(NoDuplicate);
+    EXPECT_EQ(form->ComboBox3->Item(0), "フォルダ内容を展開する");
+    EXPECT_EQ(form->ComboBox3->Item(1), "フォルダをそのまま登録");
+}
+
+TEST_F(Settings, WritesSixKeysInOrder) {
+    FolderMode = -3;
+    NoDuplicate = false;
+    form->CheckBox1->SetChecked(true);
+    form->ComboBox1->SetItemIndex(0);
+    form->ComboBox2->SetItemIndex(2);
+    form->FStartupFile = "C:\\\x83\x5C\\list.dvn";
+    form->WriteSettings();
+    const std::string bytes = ReadFileBytes(Ini());
+    const std::vector<std::string> lines = {"[Folder]\r\n", "Expand=-3\r\n",
+                                            "[Regist]\r\n", "Multi=0\r\n",
+                                            "DDReg=1\r\n",  "[Text]\r\n",
+                                            "print1=0\r\n", "print2=2\r\n",
+                                            "[File]\r\n",   "Load=C:\\\x83\x5C\\list.dvn\r\n"};
+    size_t at = 0;
+    for (const auto& line : lines) {
+        const size_t found = bytes.find(line, at);
+        ASSERT_NE(found, std::string::npos) << Printable(line) << " in " << Printable(bytes);
+        at = found + line.size();
+    }
+}
+
+TEST_F(Settings, ARefusedWriteIsShownWithThePath) {
+    form->SetAppDir(program / "gone");
+    MessageBoxRecorder boxes;
+    try {
+        form->WriteSettings();
+    } catch (...) {
+        Application->HandleException(form.get());
+    }
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{program / "gone\\qelmor.ini" + " に書き込めません."});
+}
+
+TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
+    FolderMode = 1;
+    const std::string a = program.File("items\\a.txt");
+    const std::string sub = program.Folder("items\\sub");
+    form->ReadSettings();
+    form->ApplyStartupFile();
+    FolderMode = 1;
+    NoDuplicate = false;
+    form->CheckBox1->SetChecked(true);
+    form->ComboBox1->SetItemIndex(2);
+    form->ComboBox2->SetItemIndex(1);
+    form->FRegistList->Add(a);
+    form->FRegistList->Add(sub);
+    form->SaveRegistList(false);
+    form->WriteSettings();
+
+    std::vector<std::string> names;
+    for (const char* n : {"qelmor.ini", "default.dvn"})
+        if (FileExists(program / n))
+            names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"qelmor.ini", "default.dvn"}));
+    const TIniFile ini(Ini());
+    for (const auto& [section, key] :
+         std::vector<std::pair<std::string, std::string>>{{"Folder", "Expand"},
+                                                          {"Regist", "Multi"},
+                                                          {"Regist", "DDReg"},
+                                                          {"Text", "print1"},
+                                                          {"Text", "print2"},
+                                                          {"File", "Load"}})
+        EXPECT_NE(ini.ReadString(section, key, "<none>"), "<none>") << section << "." << key;
+
+    FolderMode = 0;
+    NoDuplicate = true;
+    auto next = std::make_unique<TFmMein>(nullptr);
+    next->SetAppDir(program.Path());
+    next->ReadSettings();
+    next->ApplyStartupFile();
+    EXPECT_EQ(FolderMode, 1);
+    EXPECT_FALSE(NoDuplicate);
+    EXPECT_EQ(next->ComboBox3->ItemIndex(), 1);
+    EXPECT_FALSE(next->CheckBox3->Checked());
+    EXPECT_TRUE(next->CheckBox1->Checked());
+    EXPECT_EQ(next->ComboBox1->ItemIndex(), 2);
+    EXPECT_EQ(next->ComboBox2->ItemIndex(), 1);
+    EXPECT_EQ(next->FStartupFile, program / "default.dvn");
+    EXPECT_EQ(next->Label6->Caption(), program / "default.dvn");
+    EXPECT_EQ(next->FRegistList->ToVector(), (std::vector<std::string>{a, sub}));
+    EXPECT_EQ(next->FRootCount, 2);
+}
+
+} // namespace

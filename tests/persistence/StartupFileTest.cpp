@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "FileErrors.h"
+#include "Handles.h"
+#include "StartupFile.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+// Makes `folder` the process's current folder while it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder) {
+        char old[MAX_PATH + 1] = {};
+        GetCurrentDirectoryA(MAX_PATH, old);
+        FOld = old;
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryA(FOld.c_str()); }
+
+private:
+    std::string FOld;
+};
+
+struct RuleCase {
+    std::string value;
+    std::string expected; // "@" stands for the program folder
+};
+
+TEST(ResolveStartupFile, FollowsTheStartUpRules) {
+    TempFolder program, current;
+    current.File("default.dvn");
+    current.File("Default.dvn"); // the same file: names ignore case
+    current.File("lists\\mine.dvn");
+    const std::string existing = program.File("full.dvn");
+    const std::string appDir = program.Path() + "\\";
+    CurrentFolder here(current.Path());
+    const std::vector<RuleCase> cases = {
+        {"", "@default.dvn"},
+        {"default.dvn", "@default.dvn"}, // even though one exists here
+        {"Default.dvn", "Default.dvn"},  // not the default name; exists here
+        {"DEFAULT.DVN", "DEFAULT.DVN"},
+        {"lists\\mine.dvn", "lists\\mine.dvn"},
+        {"other.dvn", "@other.dvn"},
+        {"lists\\other.dvn", "@lists\\other.dvn"},
+        {existing, existing},
+        {program / "missing.dvn", program / "missing.dvn"},
+        {"Z:\\nowhere\\x.dvn", "Z:\\nowhere\\x.dvn"},
+        {"z:x.dvn", "z:x.dvn"},
+        {"\\nowhere\\x.dvn", "\\nowhere\\x.dvn"},
+        {"1:\\x.dvn", "@1:\\x.dvn"}, // no drive letter: a relative name
+        {"\x83\x5C.dvn", "@\x83\x5C.dvn"},
+    };
+    for (const RuleCase& c : cases) {
+        const std::string expected =
+            c.expected[0] == '@' ? appDir + c.expected.substr(1) : c.expected;
+        EXPECT_EQ(ResolveStartupFile(c.value, appDir), expected) << Printable(c.value);
+    }
+}
+
+TEST(ResolveStartupFile, OtherCaseOfTheDefaultNameIsJoinedWhenAbsent) {
+    TempFolder program, current;
+    CurrentFolder here(current.Path());
+    EXPECT_EQ(ResolveStartupFile("Default.dvn", program.Path() + "\\"), program / "Default.dvn");
+}
+
+class StartupFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FolderMode = 1;
+        form->SetAppDir(program.Path());
+        a = program.File("a.txt");
+    }
+    void TearDown() override { FolderMode = 0; }
+    TempFolder program;
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    std::string a;
+};
+
+TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
+    program.File("default.dvn", a + "\r\n" + program / "gone.txt" + "\r\n");
+    form->FStartupFile = "";
+    form->ApplyStartupFile();
+    EXPECT_EQ(form->FStartupFile, program / "default.dvn");
+    EXPECT_EQ(form->Label6->Caption(), program / "default.dvn");
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->FRootCount, 1);
+}
+
+TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
+    const std::string elsewhere = program / "moved\\start.dvn";
+    form->FStartupFile = elsewhere;
+    form->ApplyStartupFile();
+    EXPECT_EQ(form->FStartupFile, elsewhere);
+    EXPECT_EQ(form->Label6->Caption(), elsewhere);
+    EXPECT_EQ(form->FRegistList->Count(), 0);
+    program.Folder("moved");
+    form->FRegistList->Add(a);
+    form->SaveRegistList(false);
+    EXPECT_EQ(ReadFileBytes(elsewhere), a + "\r\n");
+}
+
+TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
+    TempFolder current;
+    current.File("here.dvn", a + "\r\n");
+    CurrentFolder here(current.Path());
+    form->FStartupFile = "here.dvn";
+    form->ApplyStartupFile();
+    EXPECT_EQ(form->FStartupFile, "here.dvn");
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+}
+
+TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
+    const std::string path = program.File("default.dvn", a + "\r\n");
+    FileHandle lock(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    form->FStartupFile = "default.dvn";
+    EXPECT_THROW(form->ApplyStartupFile(), EFOpenError);
+    EXPECT_EQ(form->FStartupFile, path);
+    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->FRootCount, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgramFolder, IsTheExecutablesFolderWithOneTrailingBackslash) {
+    TFmMein form(nullptr);
+    const std::string dir = form.AppDir();
+    ASSERT_GE(dir.size(), 3u);
+    EXPECT_EQ(dir.back(), '\\');
+    EXPECT_NE(dir[dir.size() - 2], '\\');
+    EXPECT_TRUE(FileExists(dir + "test_persistence.exe")) << dir;
+    form.SetAppDir("C:\\x\\");
+    EXPECT_EQ(form.AppDir(), "C:\\x\\");
+    form.SetAppDir("C:\\x");
+    EXPECT_EQ(form.AppDir(), "C:\\x\\");
+}
+
+} // namespace
