@@ -25,6 +25,20 @@ TFmMein::TFmMein(TComponent* owner)
     FAppDir = ExecutableFolder();
     CreateComponents();
     ConnectEvents();
+    // The tray icon adds itself to the notification area while the form
+    // is being read.
+    LoadFromStoredProperties([this] { AssignStoredProperties(); });
+}
+
+void TFmMein::AssignStoredProperties() {
+    TIcon icon;
+    icon.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON");
+    Icon()->Assign(&icon);
+    TrayIcon1->SetIcon(&icon);
+    TrayIcon1->SetTipHelp("Dorvane");
+    TrayIcon1->SetLBPopupMenu(PopupMenu2);
+    TrayIcon1->SetRBPopupMenu(PopupMenu1);
+    TrayIcon1->SetVisible(true);
 }
 
 void TFmMein::SetAppDir(const std::string& folder) {
@@ -214,6 +228,9 @@ void TFmMein::CreateComponents() {
     PopupMenu2->SetName("PopupMenu2");
     N1 = MenuItem(this, PopupMenu2, "N1", "フォーム表示");
     N2 = MenuItem(this, PopupMenu2, "N2", "プログラム終了");
+
+    TrayIcon1 = new TTrayIcon(this);
+    TrayIcon1->SetName("TrayIcon1");
 
     PopupMenu3 = new TPopupMenu(this);
     PopupMenu3->SetName("PopupMenu3");

@@ -16,6 +16,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "MyFileOperation.h"
+#include "TrayIcon.h"
 
 class TFmMein : public TForm {
 public:
@@ -30,6 +31,7 @@ public:
     TPopupMenu* PopupMenu3; // the tree's menu
     TMenuItem* N3;          // "このアイテムを削除"
     TImageList* ImageList1; // one small icon per item
+    TTrayIcon* TrayIcon1;
     TPageControl* PageControl1;
     TTreeView* TreeView1; // the catalogue tree
     // "登録実施"
@@ -161,6 +163,8 @@ private:
     void CreateSettingsPage();
     void CreateFilePage();
     void CreateDialogs();
+    // What the form stores for its components, applied as it is read.
+    void AssignStoredProperties();
     bool FDestroyed = false;
     // The startup file when it existed but could not be read at start.
     std::string FUnreadStartupFile;

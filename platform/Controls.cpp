@@ -5,6 +5,8 @@
 
 #include "Menus.h"
 
+#include <windowsx.h>
+
 // Shown through the application object (Forms); declared here so that the
 // window procedure can hand every escaping error to it.
 void ApplicationHandleException(TObject* sender);
@@ -277,6 +279,21 @@ void TWinControl::WndProc(TMessage& message) {
         }
         break;
     }
+    case WM_CONTEXTMENU:
+        if (PopupMenu && PopupMenu->AutoPopup) {
+            int x = GET_X_LPARAM(message.LParam);
+            int y = GET_Y_LPARAM(message.LParam);
+            if (x == -1 && y == -1) { // from the keyboard: at the window's corner
+                RECT r{};
+                GetWindowRect(FHandle, &r);
+                x = r.left;
+                y = r.top;
+            }
+            PopupMenu->Popup(x, y);
+            message.Result = 0;
+            return;
+        }
+        break;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
         if ((pos->flags & SWP_NOMOVE) == 0) {

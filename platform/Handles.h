@@ -68,6 +68,13 @@ struct MenuHandleTraits {
 };
 using MenuHandle = UniqueHandle<HMENU, MenuHandleTraits>;
 
+struct WindowHandleTraits {
+    static HWND Invalid() { return nullptr; }
+    static bool Valid(HWND h) { return h != nullptr; }
+    static void Close(HWND h) { DestroyWindow(h); }
+};
+using WindowHandle = UniqueHandle<HWND, WindowHandleTraits>;
+
 struct ImageListHandleTraits {
     static HIMAGELIST Invalid() { return nullptr; }
     static bool Valid(HIMAGELIST h) { return h != nullptr; }

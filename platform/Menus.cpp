@@ -1,6 +1,223 @@
 #include "Menus.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "ImgList.h"
+
+// ---------------------------------------------------------- native menus
+//
+// Level 0 is the top menu, kept while the item tree is unchanged. Level d
+// (d >= 1) is the one submenu open at depth d: every item with children at
+// depth d - 1 names that same native menu as its submenu, and it is filled
+// from the item that opens it when it opens (WM_INITMENUPOPUP). Only one
+// submenu per depth can be open at a time, so a folder with any number of
+// subfolders costs one native menu per depth, not one per folder.
+
+namespace {
+
+// Command IDs say where an item stands: level in the high bits, position
+// + 1 in the low ones (0 is "nothing picked").
+constexpr int kPositionBits = 24;
+constexpr UINT kPositionMask = (1u << kPositionBits) - 1;
+
+UINT CommandId(size_t level, int position) {
+    return static_cast<UINT>(level << kPositionBits) | static_cast<UINT>(position + 1);
+}
+
+// A caption shows as it stands: "&" would otherwise mark a mnemonic.
+std::string NativeText(const std::string& caption) {
+    std::string text;
+    text.reserve(caption.size());
+    for (char c : caption) {
+        text += c;
+        if (c == '&') // never a trail byte in code page 932
+            text += '&';
+    }
+    return text;
+}
+
+// Takes every item out without destroying the submenus they name: those
+// are shared and owned by their level.
+void DetachItems(HMENU menu) {
+    for (int i = GetMenuItemCount(menu); i-- > 0;)
+        RemoveMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+}
+
+struct NativeLevel {
+    NativeLevel() : Handle(CreatePopupMenu()) {
+        if (!Handle)
+            throw Exception("CreatePopupMenu failed");
+    }
+    ~NativeLevel() { DetachItems(Handle.get()); }
+    NativeLevel(const NativeLevel&) = delete;
+    NativeLevel& operator=(const NativeLevel&) = delete;
+
+    MenuHandle Handle;
+    TMenuItem* Folder = nullptr; // whose children the menu shows now
+    unsigned long long Generation = 0;
+    bool Filled = false;
+};
+
+// The menu being shown on this thread; its owner window's messages go to it.
+TPopupMenu* ShowingMenu = nullptr;
+
+LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A hidden top-level window that owns every popup: it can be brought to
+// the foreground (so the menu closes on a click elsewhere) and receives the
+// menu's messages without involving any form.
+HWND PopupOwnerWindow() {
+    static WindowHandle window;
+    if (!window) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = PopupOwnerProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TDorvanePopupOwner";
+        RegisterClassExA(&wc);
+        window.reset(CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0,
+                                     nullptr, nullptr, wc.hInstance, nullptr));
+        if (!window)
+            throw Exception("CreateWindowEx failed: TDorvanePopupOwner");
+    }
+    return window.get();
+}
+
+} // namespace
+
+struct TNativePopup {
+    static TNativePopup* Of(const TPopupMenu* menu) { return menu->FNative.get(); }
+
+    std::vector<std::unique_ptr<NativeLevel>> Levels;
+
+    NativeLevel& Level(size_t level) {
+        while (Levels.size() <= level)
+            Levels.push_back(std::make_unique<NativeLevel>());
+        return *Levels[level];
+    }
+
+    bool Current(const TPopupMenu* menu, size_t level) const {
+        return level < Levels.size() && Levels[level]->Filled &&
+               Levels[level]->Generation == menu->Generation();
+    }
+
+    void Fill(const TPopupMenu* menu, size_t level, TMenuItem* folder) {
+        // Deeper levels go empty first: linking an item to an empty menu
+        // stays cheap, and they are refilled when they open anyway.
+        for (size_t deeper = level + 1; deeper < Levels.size(); ++deeper) {
+            DetachItems(Levels[deeper]->Handle.get());
+            Levels[deeper]->Filled = false;
+            Levels[deeper]->Folder = nullptr;
+        }
+        NativeLevel& native = Level(level);
+        DetachItems(native.Handle.get());
+        native.Filled = false;
+        const bool images = menu->Images != nullptr;
+        for (int i = 0; i < folder->Count(); ++i) {
+            const TMenuItem* item = folder->Items(i);
+            std::string text = NativeText(item->Caption());
+            MENUITEMINFOA info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
+            info.wID = CommandId(level, i);
+            info.dwTypeData = text.data();
+            info.fState = item->Enabled ? MFS_ENABLED : MFS_GRAYED;
+            if (images && item->ImageIndex >= 0) {
+                info.fMask |= MIIM_BITMAP;
+                info.hbmpItem = HBMMENU_CALLBACK; // drawn from the image list
+            }
+            if (item->Count() > 0) {
+                info.fMask |= MIIM_SUBMENU;
+                info.hSubMenu = Level(level + 1).Handle.get();
+            }
+            if (!InsertMenuItemA(native.Handle.get(), static_cast<UINT>(i), TRUE, &info))
+                throw Exception("InsertMenuItem failed (" +
+                                IntToStr(static_cast<int>(GetLastError())) + ")");
+        }
+        native.Folder = folder;
+        native.Generation = menu->Generation();
+        native.Filled = true;
+    }
+
+    // WM_INITMENUPOPUP: `submenu` opens for the item at `position` of the
+    // level above it.
+    void Opening(const TPopupMenu* menu, HMENU submenu, int position) {
+        for (size_t level = 1; level < Levels.size(); ++level) {
+            if (Levels[level]->Handle.get() != submenu)
+                continue;
+            if (!Current(menu, level - 1))
+                return;
+            TMenuItem* parent = Levels[level - 1]->Folder;
+            if (position < 0 || position >= parent->Count())
+                return;
+            TMenuItem* folder = parent->Items(position);
+            if (folder->Count() == 0)
+                return;
+            if (Current(menu, level) && Levels[level]->Folder == folder)
+                return; // still showing this folder
+            Fill(menu, level, folder);
+            return;
+        }
+    }
+
+    // The item behind a command ID, while the tree is as it was shown.
+    TMenuItem* ItemOf(const TPopupMenu* menu, UINT id) const {
+        const size_t level = id >> kPositionBits;
+        const int position = static_cast<int>(id & kPositionMask) - 1;
+        if (!Current(menu, level) || position < 0)
+            return nullptr;
+        TMenuItem* folder = Levels[level]->Folder;
+        return position < folder->Count() ? folder->Items(position) : nullptr;
+    }
+};
+
+namespace {
+
+LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TPopupMenu* menu = ShowingMenu;
+    TNativePopup* native = menu ? TNativePopup::Of(menu) : nullptr;
+    switch (msg) {
+    case WM_INITMENUPOPUP:
+        if (native && HIWORD(lParam) == 0) {
+            try {
+                native->Opening(menu, reinterpret_cast<HMENU>(wParam), LOWORD(lParam));
+            } catch (...) {
+                // The submenu stays empty; the menu loop must not unwind.
+            }
+            return 0;
+        }
+        break;
+    case WM_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlType == ODT_MENU && native && menu->Images) {
+            measure->itemWidth = static_cast<UINT>(menu->Images->Width());
+            measure->itemHeight = static_cast<UINT>(menu->Images->Height());
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (draw->CtlType == ODT_MENU && native && menu->Images) {
+            if (const TMenuItem* item = native->ItemOf(menu, draw->itemID)) {
+                const int top =
+                    draw->rcItem.top +
+                    (draw->rcItem.bottom - draw->rcItem.top - menu->Images->Height()) / 2;
+                ImageList_Draw(menu->Images->Handle(), item->ImageIndex, draw->hDC,
+                               draw->rcItem.left, top, ILD_TRANSPARENT);
+            }
+            return TRUE;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
@@ -81,7 +298,34 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), FItems(new TMenuI
 }
 
 TPopupMenu::~TPopupMenu() {
+    if (ShowingMenu == this)
+        ShowingMenu = nullptr;
     // The root item is an owned component; unlink it first so that changes
     // during its destruction do not reach a half-destroyed menu.
     FItems->FMenu = nullptr;
+}
+
+void TPopupMenu::Popup(int x, int y) {
+    if (OnPopup)
+        OnPopup(this);
+    if (!FNative)
+        FNative = std::make_unique<TNativePopup>();
+    if (!FNative->Current(this, 0) || FNative->Levels[0]->Folder != FItems)
+        FNative->Fill(this, 0, FItems);
+    const HMENU top = FNative->Levels[0]->Handle.get();
+    const HWND owner = PopupOwnerWindow();
+    TPopupMenu* const previous = std::exchange(ShowingMenu, this);
+    // The foreground owner and the WM_NULL after the menu let a click
+    // elsewhere close it.
+    SetForegroundWindow(owner);
+    const int command =
+        TrackPopupMenu(top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0,
+                       owner, nullptr);
+    PostMessageA(owner, WM_NULL, 0, 0);
+    const bool stillHere = ShowingMenu == this; // false once destroyed
+    ShowingMenu = previous;
+    if (!stillHere || command <= 0)
+        return;
+    if (TMenuItem* item = FNative->ItemOf(this, static_cast<UINT>(command)))
+        item->Click();
 }

@@ -2,6 +2,7 @@
 // are made from it only when a menu is shown.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 class TImageList;
 class TPopupMenu;
+struct TNativePopup;
 
 class TMenuItem : public TComponent {
 public:
@@ -61,8 +63,15 @@ public:
     // earlier can be kept while it is still current.
     unsigned long long Generation() const { return FGeneration; }
 
+    // Shows the menu at the screen position (x, y) and waits until it
+    // closes; a picked item's Click runs after that. Native menus are made
+    // as the user opens them, so a huge tree costs only what is shown.
+    void Popup(int x, int y);
+
 private:
     friend class TMenuItem;
+    friend struct TNativePopup;
     TMenuItem* FItems;
     unsigned long long FGeneration = 0;
+    std::unique_ptr<TNativePopup> FNative;
 };

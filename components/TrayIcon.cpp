@@ -1,0 +1,423 @@
+#include "TrayIcon.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Forms.h"
+#include "ImgList.h"
+#include "Menus.h"
+
+// Defined with the application object (Forms).
+void ApplicationHandleException(TObject* sender);
+
+TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconA;
+
+namespace {
+
+constexpr int kMaxTrayIcons = 100;
+constexpr size_t kTipBytes = 62;
+
+TCallbackWindow* TheCallbackWindow = nullptr;
+unsigned long long NextTraySerial = 1;
+
+TTrayIcon* FindTray(int id) {
+    const int index = TrayIconList().IndexOf(IntToStr(id));
+    return index < 0 ? nullptr : static_cast<TTrayIcon*>(TrayIconList().Objects(index));
+}
+
+// The callback window for a tray icon owned by `owner`: the existing one,
+// or a new one owned (and, for a window control, parented) by that owner.
+TCallbackWindow* EnsureCallbackWindow(TComponent* owner) {
+    if (!TheCallbackWindow) {
+        // Components are owned by their owner and freed with it.
+        auto* window = new TCallbackWindow(owner ? owner : Application);
+        if (auto* parent = dynamic_cast<TWinControl*>(owner))
+            window->SetParent(parent);
+        TheCallbackWindow = window;
+    }
+    return TheCallbackWindow;
+}
+
+} // namespace
+
+TStringList& TrayIconList() {
+    static TStringList list;
+    return list;
+}
+
+TCallbackWindow* CallbackWindow() {
+    return TheCallbackWindow;
+}
+
+// ------------------------------------------------------- taskbar re-creation
+
+// When the shell makes its taskbar anew, every icon it held is gone. The
+// broadcast reaches top-level windows only, so a hidden one of our own
+// listens for it.
+struct TaskbarWatcher {
+    static void Ensure() {
+        static WindowHandle window;
+        if (window)
+            return;
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = WndProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TDorvaneTaskbarWatcher";
+        RegisterClassExA(&wc);
+        window.reset(CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0,
+                                     nullptr, nullptr, wc.hInstance, nullptr));
+    }
+
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        static const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+        if (msg != taskbarCreated || msg == 0)
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        // By ID: an icon freed by another icon's error handling is skipped.
+        std::vector<int> ids;
+        for (int i = 0; i < TrayIconList().Count(); ++i)
+            ids.push_back(std::atoi(TrayIconList()[i].c_str()));
+        for (int id : ids) {
+            TTrayIcon* tray = FindTray(id);
+            if (!tray || !tray->Visible() || tray->Designing() || tray->Loading())
+                continue;
+            try {
+                tray->AddAgain();
+            } catch (...) {
+                ApplicationHandleException(tray);
+            }
+        }
+        return 0;
+    }
+};
+
+// ----------------------------------------------------------- TCallbackWindow
+
+TCallbackWindow::TCallbackWindow(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 0, 0);
+    SetVisible(false);
+}
+
+TCallbackWindow::~TCallbackWindow() {
+    if (TheCallbackWindow == this)
+        TheCallbackWindow = nullptr;
+}
+
+void TCallbackWindow::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.WindowClass = "TDorvaneTrayCallback";
+    if (!Parent()) // owned by something without a window: a hidden popup
+        params.Style = WS_POPUP;
+}
+
+void TCallbackWindow::WndProc(TMessage& message) {
+    if (message.Msg == WM_TRAYNOTIFY) {
+        WMTrayNotify(message);
+        message.Result = 0;
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TCallbackWindow::WMTrayNotify(TMessage& message) {
+    TTrayIcon* tray = FindTray(static_cast<int>(message.WParam));
+    if (!tray)
+        return;
+    FCurrentTray = tray;
+    if (!tray->Enabled())
+        return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const int x = cursor.x;
+    const int y = cursor.y;
+    switch (message.LParam) {
+    case WM_MOUSEMOVE:
+        if (tray->OnMouseMove)
+            tray->OnMouseMove(tray, 0, x, y);
+        break;
+    case WM_LBUTTONDOWN:
+        ButtonDown(tray, mbLeft, x, y);
+        break;
+    case WM_LBUTTONUP:
+        LeftButtonUp(tray, x, y);
+        break;
+    case WM_LBUTTONDBLCLK:
+        tray->FClickPending = true;
+        if (tray->OnDblClick)
+            tray->OnDblClick(tray);
+        break;
+    case WM_RBUTTONDOWN:
+        ButtonDown(tray, mbRight, x, y);
+        break;
+    case WM_RBUTTONUP:
+        if (tray->OnMouseUp)
+            tray->OnMouseUp(tray, mbRight, ssRight, x, y);
+        break;
+    case WM_MBUTTONDOWN:
+        if (tray->OnMouseDown)
+            tray->OnMouseDown(tray, mbMiddle, ssMiddle, x, y);
+        break;
+    case WM_MBUTTONUP:
+        if (tray->OnMouseUp)
+            tray->OnMouseUp(tray, mbMiddle, ssMiddle, x, y);
+        break;
+    default: // WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK and anything else
+        break;
+    }
+}
+
+void TCallbackWindow::ButtonDown(TTrayIcon* tray, TMouseButton button, int x, int y) {
+    const bool left = button == mbLeft;
+    TPopupMenu* menu = left ? tray->FLBPopupMenu : tray->FRBPopupMenu;
+    if (menu && tray->FAutoPopup) {
+        if (auto* form = dynamic_cast<TForm*>(tray->Owner())) {
+            SetForegroundWindow(form->Handle());
+            const int id = tray->FIconID;
+            Application->ProcessMessages();
+            // The messages just handled may have freed the icon or its menu.
+            tray = FindTray(id);
+            if (!tray)
+                return;
+            menu = left ? tray->FLBPopupMenu : tray->FRBPopupMenu;
+            if (!menu)
+                return;
+        }
+        menu->Popup(x, y);
+        return;
+    }
+    if (tray->OnMouseDown)
+        tray->OnMouseDown(tray, button, left ? ssLeft : ssRight, x, y);
+}
+
+void TCallbackWindow::LeftButtonUp(TTrayIcon* tray, int x, int y) {
+    if (tray->OnMouseUp) {
+        tray->OnMouseUp(tray, mbLeft, ssLeft, x, y);
+        return;
+    }
+    if (!tray->OnClick) {
+        tray->FClickPending = false;
+    } else if (!tray->FClickPending) {
+        tray->FClickPending = true;
+        // Frees itself when done (FreeOnTerminate); the completion runs on
+        // this thread, after this handler has returned.
+        auto* timer = new TSingleClick(tray->FIconID, tray->FSerial);
+        timer->OnTerminate = &TCallbackWindow::SingleClickDone;
+    } else {
+        tray->FClickPending = false; // the release that ends a double click
+    }
+}
+
+void TCallbackWindow::SingleClickDone(TObject* sender) {
+    const auto* timer = dynamic_cast<const TSingleClick*>(sender);
+    if (!timer)
+        return;
+    // The icon that started the timer, if it is still alive.
+    TTrayIcon* tray = FindTray(timer->TrayId());
+    if (!tray || tray->FSerial != timer->TraySerial())
+        return;
+    const bool fire = tray->OnClick && tray->FClickPending;
+    // Cleared first: OnClick may free the icon or run a message loop.
+    tray->FClickPending = false;
+    if (fire)
+        tray->OnClick(tray);
+}
+
+// -------------------------------------------------------------- TSingleClick
+
+TSingleClick::TSingleClick(int trayId, unsigned long long traySerial)
+    : FTrayId(trayId), FTraySerial(traySerial) {
+    FreeOnTerminate = true;
+    Start(); // this class is final: the object is complete here
+}
+
+void TSingleClick::Execute() {
+    Sleep(GetDoubleClickTime() + 50);
+}
+
+// ----------------------------------------------------------------- TTrayIcon
+
+TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {
+    if (owner && owner->Designing())
+        SetDesigning(true);
+    TStringList& list = TrayIconList();
+    if (list.Count() >= kMaxTrayIcons)
+        throw ENotifyIconError(); // FIconID stays 0: nothing to undo
+    FIconID = list.Count() == 0 ? 1 : std::atoi(list[list.Count() - 1].c_str()) + 1;
+    list.AddObject(IntToStr(FIconID), this);
+    FSerial = NextTraySerial++;
+    FTipHelp = "TipHelp";
+    FIcon = std::make_unique<TIcon>();
+    if (!Designing()) {
+        FIcon->OnChange = [this](TObject*) { IconChanged(); };
+        EnsureCallbackWindow(owner);
+        FNotifyData = std::make_unique<NOTIFYICONDATAA>();
+        std::memset(FNotifyData.get(), 0, sizeof(NOTIFYICONDATAA));
+        FNotifyData->cbSize = kNotifyIconDataSize;
+        FNotifyData->uCallbackMessage = WM_TRAYNOTIFY;
+        FNotifyData->uID = static_cast<UINT>(FIconID);
+    }
+}
+
+TTrayIcon::~TTrayIcon() {
+    if (FIconID != 0) {
+        if (FNotifyData) {
+            if (FAdded)
+                NotifyShell(naDelete);
+            FNotifyData.reset();
+        }
+        TStringList& list = TrayIconList();
+        const int index = list.IndexOf(IntToStr(FIconID));
+        if (index >= 0)
+            list.Delete(index);
+        if (TheCallbackWindow && TheCallbackWindow->FCurrentTray == this)
+            TheCallbackWindow->FCurrentTray = nullptr;
+        FIcon.reset();
+    }
+}
+
+void TTrayIcon::SetAnimateIcons(TImageList* value) {
+    // Held and stored only: nothing here runs an animation.
+    if (value == FAnimateIcons)
+        return;
+    if (FAnimateIcons)
+        FAnimateIcons->RemoveFreeNotification(this);
+    FAnimateIcons = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TTrayIcon::SetAnimateRate(int value) {
+    FAnimateRate = value < 100 ? 100 : value;
+}
+
+void TTrayIcon::SetEnabled(bool value) {
+    if (!value && FEnabled)
+        FClickPending = false;
+    FEnabled = value;
+}
+
+void TTrayIcon::SetIcon(const TIcon* value) {
+    if (value == FIcon.get())
+        return;
+    FIcon->Assign(value); // none empties the held icon
+}
+
+void TTrayIcon::SetLBPopupMenu(TPopupMenu* value) {
+    if (value == FLBPopupMenu)
+        return;
+    FLBPopupMenu = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TTrayIcon::SetRBPopupMenu(TPopupMenu* value) {
+    if (value == FRBPopupMenu)
+        return;
+    FRBPopupMenu = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TTrayIcon::SetTipHelp(const std::string& value) {
+    const std::string cut = value.substr(0, kTipBytes);
+    if (cut == FTipHelp)
+        return;
+    FTipHelp = cut;
+    if (!Designing())
+        IconChanged();
+}
+
+void TTrayIcon::SetVisible(bool value) {
+    if (value == FVisible)
+        return;
+    FVisible = value && CurrentIconHandle() != nullptr;
+    if (Designing() || Loading())
+        return;
+    if (FVisible)
+        NotifyShell(naAdd);
+    else if (FAdded)
+        NotifyShell(naDelete);
+}
+
+HICON TTrayIcon::CurrentIconHandle() const {
+    if (HICON own = FIcon->Handle())
+        return own;
+    if (auto* form = dynamic_cast<TForm*>(Owner()))
+        if (HICON formIcon = form->Icon()->Handle())
+            return formIcon;
+    return Application->Icon()->Handle();
+}
+
+void TTrayIcon::NotifyShell(TNotifyAction action) {
+    if (!FNotifyData)
+        return; // design mode: the shell is never told
+    NOTIFYICONDATAA& data = *FNotifyData;
+    // A delete names the icon by window and ID only; its picture is not read
+    // (the owner may be half destroyed by then).
+    if (action != naDelete)
+        data.hIcon = CurrentIconHandle();
+    std::memset(data.szTip, 0, sizeof data.szTip);
+    std::memcpy(data.szTip, FTipHelp.data(), std::min(FTipHelp.size(), kTipBytes));
+    data.uFlags = NIF_MESSAGE | NIF_ICON | (FTipHelp.empty() ? 0 : NIF_TIP);
+    switch (action) {
+    case naAdd:
+        if (!FVisible)
+            return;
+        data.hWnd = EnsureCallbackWindow(Owner())->Handle();
+        TaskbarWatcher::Ensure();
+        if (!ShellNotifyIcon(NIM_ADD, &data))
+            throw ENotifyIconError();
+        FAdded = true;
+        break;
+    case naModify:
+        if (!ShellNotifyIcon(NIM_MODIFY, &data))
+            throw ENotifyIconError();
+        break;
+    case naDelete:
+        ShellNotifyIcon(NIM_DELETE, &data);
+        FAdded = false;
+        break;
+    }
+}
+
+void TTrayIcon::AddAgain() {
+    if (FAdded && FNotifyData) // a shell that still holds it would refuse the add
+        ShellNotifyIcon(NIM_DELETE, FNotifyData.get());
+    FAdded = false;
+    NotifyShell(naAdd);
+}
+
+void TTrayIcon::IconChanged() {
+    if (FAdded)
+        NotifyShell(naModify);
+}
+
+void TTrayIcon::ReadState() {
+    if (!FTipCleared) {
+        FTipCleared = true;
+        SetTipHelp("");
+    }
+    TComponent::ReadState();
+}
+
+void TTrayIcon::Loaded() {
+    FTipCleared = false;
+    if (!Designing())
+        NotifyShell(naAdd);
+    TComponent::Loaded();
+}
+
+void TTrayIcon::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    // By identity: a component being destroyed no longer has its own type.
+    if (FLBPopupMenu && component == FLBPopupMenu)
+        FLBPopupMenu = nullptr;
+    else if (FRBPopupMenu && component == FRBPopupMenu)
+        FRBPopupMenu = nullptr;
+    if (FAnimateIcons && component == FAnimateIcons)
+        FAnimateIcons = nullptr;
+}

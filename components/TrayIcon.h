@@ -1,0 +1,159 @@
+// The task tray icon: one icon in the taskbar notification area, its tip,
+// and its mouse notifications turned into events and popup menus.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "Classes.h"
+#include "Controls.h"
+#include "Graphics.h"
+#include "Threads.h"
+
+class TImageList;
+class TPopupMenu;
+class TTrayIcon;
+
+// The shell's callback message for every tray icon (WM_USER + 200).
+constexpr UINT WM_TRAYNOTIFY = WM_USER + 200;
+static_assert(WM_TRAYNOTIFY == 1224, "the tray's callback message");
+
+// The first version of the shell's record: all the component fills.
+constexpr DWORD kNotifyIconDataSize = NOTIFYICONDATAA_V1_SIZE;
+#ifndef _WIN64
+static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "first-version NOTIFYICONDATAA on 32-bit Windows");
+#endif
+
+class ENotifyIconError : public Exception {
+public:
+    ENotifyIconError() : Exception("タスクトレイにアイコンを登録できません。") {}
+};
+
+// The shell call the component makes; Shell_NotifyIconA unless a test
+// watches the calls.
+using TShellNotifyIcon = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAA data);
+extern TShellNotifyIcon ShellNotifyIcon;
+
+// The live tray icons: the ID as decimal text, the icon attached. IDs grow
+// from first to last entry.
+TStringList& TrayIconList();
+
+// The zero-size window that receives message 1224 for every tray icon.
+class TCallbackWindow : public TWinControl {
+public:
+    explicit TCallbackWindow(TComponent* owner);
+    ~TCallbackWindow() override;
+
+    // The tray icon named by the latest notification (none once freed).
+    TTrayIcon* CurrentTray() const { return FCurrentTray; }
+    // OnTerminate of each TSingleClick.
+    static void SingleClickDone(TObject* sender);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void WndProc(TMessage& message) override;
+
+private:
+    friend class TTrayIcon;
+    void WMTrayNotify(TMessage& message);
+    void ButtonDown(TTrayIcon* tray, TMouseButton button, int x, int y);
+    void LeftButtonUp(TTrayIcon* tray, int x, int y);
+
+    TTrayIcon* FCurrentTray = nullptr;
+};
+
+// The one callback window, or none (before the first tray icon, and after
+// its owner destroyed it).
+TCallbackWindow* CallbackWindow();
+
+// The single-click timer: sleeps one double-click time and a little more.
+// It remembers which tray icon started it, by ID and serial number, so a
+// timer that outlives its icon finds nothing.
+class TSingleClick final : public TThread {
+public:
+    TSingleClick(int trayId, unsigned long long traySerial);
+    int TrayId() const { return FTrayId; }
+    unsigned long long TraySerial() const { return FTraySerial; }
+
+protected:
+    void Execute() override;
+
+private:
+    int FTrayId;
+    unsigned long long FTraySerial;
+};
+
+class TTrayIcon : public TComponent {
+public:
+    explicit TTrayIcon(TComponent* owner);
+    ~TTrayIcon() override;
+
+    enum TNotifyAction { naAdd = 0, naModify = 1, naDelete = 2 };
+
+    TImageList* AnimateIcons() const { return FAnimateIcons; }
+    void SetAnimateIcons(TImageList* value);
+    int AnimateRate() const { return FAnimateRate; }
+    void SetAnimateRate(int value);
+    bool AutoPopup() const { return FAutoPopup; }
+    void SetAutoPopup(bool value) { FAutoPopup = value; }
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool value);
+    TIcon* Icon() const { return FIcon.get(); }
+    void SetIcon(const TIcon* value);
+    TPopupMenu* LBPopupMenu() const { return FLBPopupMenu; }
+    void SetLBPopupMenu(TPopupMenu* value);
+    TPopupMenu* RBPopupMenu() const { return FRBPopupMenu; }
+    void SetRBPopupMenu(TPopupMenu* value);
+    const std::string& TipHelp() const { return FTipHelp; }
+    void SetTipHelp(const std::string& value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value);
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+
+    int IconID() const { return FIconID; }
+    bool Added() const { return FAdded; }
+    bool ClickPending() const { return FClickPending; }
+    // The record as last sent to the shell (none in design mode).
+    const NOTIFYICONDATAA* NotifyData() const { return FNotifyData.get(); }
+
+    HICON CurrentIconHandle() const;
+    void NotifyShell(TNotifyAction action);
+
+    void ReadState() override;
+    void Loaded() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TCallbackWindow;
+    friend struct TaskbarWatcher;
+    void IconChanged();
+    // After the taskbar was made anew: registers the icon again.
+    void AddAgain();
+
+    TImageList* FAnimateIcons = nullptr;
+    int FAnimateRate = 500;
+    bool FAutoPopup = true;
+    bool FEnabled = true;
+    std::unique_ptr<TIcon> FIcon;
+    TPopupMenu* FLBPopupMenu = nullptr;
+    TPopupMenu* FRBPopupMenu = nullptr;
+    std::string FTipHelp;
+    bool FVisible = false;
+
+    int FIconID = 0;
+    unsigned long long FSerial = 0;
+    bool FAdded = false;
+    std::unique_ptr<NOTIFYICONDATAA> FNotifyData;
+    bool FClickPending = false;
+    bool FTipCleared = false;
+};

@@ -1,0 +1,89 @@
+#include "MenuDriver.h"
+
+#include <algorithm>
+
+#include "Forms.h"
+
+namespace {
+
+BOOL CALLBACK CollectMenuWindow(HWND hwnd, LPARAM param) {
+    char name[16] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (lstrcmpA(name, "#32768") == 0 && IsWindowVisible(hwnd))
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> VisibleMenuWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(CollectMenuWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HMENU MenuOfWindow(HWND menuWindow) {
+    return reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+}
+
+HWND WaitForMenuWindow(const std::vector<HMENU>& known, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        for (HWND window : VisibleMenuWindows()) {
+            const HMENU menu = MenuOfWindow(window);
+            if (menu && std::find(known.begin(), known.end(), menu) == known.end())
+                return window;
+        }
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+std::vector<std::string> MenuTexts(HMENU menu) {
+    std::vector<std::string> texts;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[512] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+void PostMenuKey(HWND menuWindow, WPARAM key) {
+    PostMessageA(menuWindow, WM_KEYDOWN, key, 1);
+    Sleep(30); // the menu loop handles one key before the next arrives
+}
+
+MenuScript::MenuScript(std::function<void(HWND menuWindow)> script, DWORD timeoutMs)
+    : FThread([this, script = std::move(script), timeoutMs] {
+          const DWORD start = GetTickCount();
+          if (HWND menu = WaitForMenuWindow({}, timeoutMs)) {
+              FRan = true;
+              script(menu);
+          }
+          // Close what is left, innermost first.
+          while (GetTickCount() - start < timeoutMs + 5000) {
+              const std::vector<HWND> open = VisibleMenuWindows();
+              if (open.empty())
+                  break;
+              for (HWND window : open)
+                  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+              Sleep(50);
+          }
+      }) {}
+
+MenuScript::~MenuScript() {
+    FThread.join();
+}
+
+void PumpFor(DWORD ms, const std::function<bool()>& done) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        Application->ProcessMessages();
+        if (done && done())
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    Application->ProcessMessages();
+}
