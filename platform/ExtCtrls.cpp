@@ -30,7 +30,13 @@ void TBevel::CreateParams(TCreateParams& params) {
     params.OwnClass = false;
     params.Style =
         WS_CHILD | WS_CLIPSIBLINGS | (Shape == bsTopLine ? SS_ETCHEDHORZ : SS_ETCHEDFRAME);
-    params.ExStyle = Shape == bsBox && Style == bvLowered ? WS_EX_STATICEDGE : 0;
+    params.ExStyle =
+        WS_EX_TRANSPARENT | (Shape == bsBox && Style == bvLowered ? WS_EX_STATICEDGE : 0);
+}
+
+void TBevel::CreateWnd() {
+    // A bevel only frames the controls around it: it stays behind them.
+    SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 TImage::TImage(TComponent* owner) : TWinControl(owner) {}

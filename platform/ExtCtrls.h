@@ -24,6 +24,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
 };
 
 // Shows one icon; owns it from the moment it is assigned.

@@ -1,0 +1,83 @@
+// Drives a running Dorvane from outside, for screenshots and manual checks:
+//   uidriver show        shows the main window (as "フォーム表示" does)
+//   uidriver tab N       turns the main window to tab N (0, 1, 2)
+//   uidriver wait-splash waits until the splash window is on screen
+// Exits 0 on success, 1 when the window was not found in time.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <windows.h>
+#include <commctrl.h>
+
+namespace {
+
+HWND WaitForWindow(const char* className, const char* title, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        HWND window = FindWindowA(className, title);
+        if (window && IsWindowVisible(window))
+            return window;
+        if (window && !className)
+            return window;
+        Sleep(20);
+    }
+    return FindWindowA(className, title);
+}
+
+HWND MainWindow() { return WaitForWindow("TDorvaneForm", "Dorvane v1.00", 20000); }
+
+BOOL CALLBACK FindTabControl(HWND child, LPARAM result) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, WC_TABCONTROLA) == 0) {
+        *reinterpret_cast<HWND*>(result) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return 2;
+    if (std::strcmp(argv[1], "wait-splash") == 0) {
+        // The splash is the only borderless form of the program.
+        for (int waited = 0; waited < 20000; waited += 10) {
+            HWND window = nullptr;
+            while ((window = FindWindowExA(nullptr, window, "TDorvaneForm", nullptr)) != nullptr)
+                if (IsWindowVisible(window) && !(GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION))
+                    return 0;
+            Sleep(10);
+        }
+        return 1;
+    }
+    HWND main = MainWindow();
+    if (!main)
+        return 1;
+    if (std::strcmp(argv[1], "show") == 0) {
+        ShowWindow(main, SW_SHOW);
+        SetForegroundWindow(main);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "tab") == 0 && argc > 2) {
+        HWND tabs = nullptr;
+        EnumChildWindows(main, FindTabControl, reinterpret_cast<LPARAM>(&tabs));
+        if (!tabs)
+            return 1;
+        // Arrow keys, as a user would press them: the tab control then tells
+        // its parent itself (a notification cannot carry data across
+        // processes).
+        const int index = std::atoi(argv[2]);
+        for (int tries = 0; tries < 8; ++tries) {
+            const int current = static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+            if (current == index)
+                return 0;
+            const WPARAM key = current < index ? VK_RIGHT : VK_LEFT;
+            SendMessageA(tabs, WM_KEYDOWN, key, 0);
+            SendMessageA(tabs, WM_KEYUP, key, 0);
+        }
+        return 1;
+    }
+    return 2;
+}
