@@ -28,10 +28,20 @@ public:
 
 protected:
     void HookedWndProc(HWND wnd, TMessage& message) override {
-        if (message.Msg == kProbe)
+        if (message.Msg == kProbe) {
             ++Probes;
+            // A stub saved as its own previous procedure would recurse
+            // without end: count the second pass and stop there.
+            if (FDepth > 0)
+                return;
+        }
+        ++FDepth;
         TControlHook::HookedWndProc(wnd, message);
+        --FDepth;
     }
+
+private:
+    int FDepth = 0;
 };
 
 struct DropRecord {
