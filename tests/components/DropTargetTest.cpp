@@ -270,6 +270,24 @@ TEST(DropTarget, AFreedControlIsForgottenAndItsWindowNotHookedAgain) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST(ControlHook, AReHookThatFindsNoFormIsShownAsAnError) {
+    MessageBoxRecorder boxes;
+    TTestForm form(nullptr);
+    auto* control = new TWinControl(&form);
+    control->SetParent(&form);
+    TProbeHook hook(nullptr); // owned by no form: only the control leads to one
+    hook.SetControl(control);
+    hook.SetTarget(htForm);
+    ASSERT_EQ(hook.HookedWnd(), form.Handle());
+    delete control;
+    EXPECT_EQ(hook.HookedWnd(), form.Handle()) << "the form is not affected";
+    form.RecreateWnd();
+    PumpMessages();
+    EXPECT_EQ(hook.HookedWnd(), nullptr);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{TApplication::ErrorBoxText("フック先を特定できません。")});
+}
+
 TEST(ControlHook, AWindowIsNeverHookedTwiceByTheSameComponent) {
     TTestForm form(nullptr);
     auto* control = new TWinControl(&form);

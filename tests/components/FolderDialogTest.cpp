@@ -365,6 +365,48 @@ TEST_F(FolderDialog, AnUnparsableRootDirRaisesBeforeAnythingIsShown) {
     EXPECT_EQ(dialog.SelectDir(), A);
 }
 
+// Wine has no location for the alternate start-up folder.
+bool AltStartUpMissing() {
+    LPITEMIDLIST pidl = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_ALTSTARTUP, &pidl)) && pidl) {
+        CoTaskMemFree(pidl);
+        return false;
+    }
+    return true;
+}
+
+TEST_F(FolderDialog, ASpecialFolderWithoutALocationRaises) {
+    if (!AltStartUpMissing())
+        GTEST_SKIP() << "this system has an alternate start-up folder";
+    const std::string text = "特殊フォルダの項目識別子の取得に失敗しました";
+    TSelectFolderDialog dialog(nullptr);
+    Prepare(dialog);
+    dialog.SetRootDir("");
+    dialog.SetRootFolder(sfAltStartUp);
+    try {
+        dialog.Execute();
+        ADD_FAILURE() << "no error raised by Execute";
+    } catch (const ESelFDlgException& e) {
+        EXPECT_EQ(e.Message, text);
+    }
+    EXPECT_EQ(Shows, 0) << "raised before anything is shown";
+
+    dialog.SetRootDir(Temp.Path());
+    dialog.SetSelectDir(A);
+    BrowserDriver driver(dialog, {[&](HWND dlg) {
+                             try {
+                                 dialog.SelectSpecialFolder(sfAltStartUp);
+                                 ADD_FAILURE() << "no error raised by SelectSpecialFolder";
+                             } catch (const ESelFDlgException& e) {
+                                 EXPECT_EQ(e.Message, text);
+                             }
+                             EXPECT_EQ(dialog.SelectDir(), A);
+                             Press(dlg, IDOK);
+                         }});
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.SelectDir(), A);
+}
+
 TEST(FolderDialogRoot, SpecialFolderWhenRootDirIsEmptyOtherwiseRootDir) {
     OleInitialize(nullptr);
     TempFolder temp;
