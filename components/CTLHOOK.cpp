@@ -123,6 +123,18 @@ void TControlHook::Unhook(HWND wnd) {
             return;
         }
     }
+    // A procedure of someone else's sits on top and calls this stub: the
+    // stub stays in the chain as a plain relay to the previous procedure
+    // until the window is gone, and this component takes a fresh stub.
+    const WNDPROC relay = FHookInstance.release();
+    const WNDPROC previous = FOldWndProc;
+    SetObjectInstanceMethod(relay, [relay, previous](HWND w, TMessage& m) {
+        m.Result = CallWindowProcA(previous, w, m.Msg, m.WParam, m.LParam);
+        if (m.Msg == WM_NCDESTROY)
+            FreeObjectInstance(relay);
+    });
+    FHookInstance.reset(
+        MakeObjectInstance([this](HWND w, TMessage& message) { HookWndProc(w, message); }));
 }
 
 void TControlHook::HookWndProc(HWND wnd, TMessage& message) {

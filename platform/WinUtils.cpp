@@ -115,6 +115,18 @@ void FreeObjectInstance(WNDPROC instance) {
     }
 }
 
+void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method) {
+    auto shared = std::make_shared<TWndMethod>(std::move(method));
+    std::shared_ptr<TWndMethod> replaced; // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    for (size_t i = 0; i < kInstanceCount; ++i) {
+        if (kProcs[i] == instance && Slots()[i].Used) {
+            replaced = std::exchange(Slots()[i].Method, std::move(shared));
+            return;
+        }
+    }
+}
+
 int ObjectInstanceCapacity() {
     return static_cast<int>(kInstanceCount);
 }

@@ -21,6 +21,8 @@ WNDPROC MakeObjectInstance(TWndMethod method);
 // Returns the stub's slot to the pool; null is ignored. The stub must no
 // longer be any window's procedure.
 void FreeObjectInstance(WNDPROC instance);
+// Gives a stub a new callable; the old one finishes a call it is in.
+void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method);
 // How many stubs may exist at once.
 int ObjectInstanceCapacity();
 

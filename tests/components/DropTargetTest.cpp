@@ -356,6 +356,41 @@ TEST_P(TwoHooks, EachKeepsWorkingAndTheyUnhookInEitherOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Order, TwoHooks, ::testing::Bool());
 
+// A subclassing of someone else's, installed over a hook.
+WNDPROC ForeignPrevious = nullptr;
+int ForeignProbes = 0;
+LRESULT CALLBACK ForeignProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kProbe)
+        ++ForeignProbes;
+    return CallWindowProcA(ForeignPrevious, wnd, msg, wParam, lParam);
+}
+
+TEST(ControlHook, AHookUnderSomeoneElsesProcedureLeavesARelay) {
+    TTestForm form(nullptr);
+    form.SetCaption("before");
+    const HWND wnd = form.Handle();
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(wnd, GCLP_WNDPROC));
+    auto* hook = new TProbeHook(&form);
+    hook->SetTarget(htForm);
+    ForeignProbes = 0;
+    ForeignPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignProc)));
+    delete hook;
+    EXPECT_EQ(WndProcOf(wnd), ForeignProc) << "the other procedure stays on top";
+    SendMessageA(wnd, kProbe, 0, 0);
+    EXPECT_EQ(ForeignProbes, 1);
+    form.SetCaption("after");
+    EXPECT_EQ(form.Caption(), "after") << "messages still reach the window's own procedure";
+    SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignPrevious));
+    auto* again = new TProbeHook(&form);
+    again->SetTarget(htForm);
+    SendMessageA(wnd, kProbe, 0, 0);
+    EXPECT_EQ(again->Probes, 1) << "a new hook works over the relay";
+    delete again;
+    EXPECT_NE(WndProcOf(wnd), classProc) << "the relay stays until the window is gone";
+    form.DestroyHandle();
+}
+
 TEST(ControlHook, DesignModeNeverHooks) {
     TTestForm form(nullptr);
     auto* hook = new TProbeHook(&form);
