@@ -74,6 +74,20 @@ private:
     int FId;
 };
 
+// The browser may be a Unicode window. Subclassing it through the ANSI
+// functions would turn it into an ANSI window, and its tree would then
+// report selections in a form the browser does not read; so the dialog is
+// subclassed and called in its own character set.
+LONG_PTR SetDialogProc(HWND wnd, LONG_PTR proc) {
+    return IsWindowUnicode(wnd) ? SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc)
+                                : SetWindowLongPtrA(wnd, GWLP_WNDPROC, proc);
+}
+
+LRESULT CallDialogProc(WNDPROC proc, HWND wnd, const TMessage& m) {
+    return IsWindowUnicode(wnd) ? CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam)
+                                : CallWindowProcA(proc, wnd, m.Msg, m.WParam, m.LParam);
+}
+
 } // namespace
 
 int SpecialFolderCsidl(TSpecialFolder folder) {
@@ -285,7 +299,7 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
     case BFFM_INITIALIZED:
         FDialogWnd = wnd;
         FOldDlgProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDlgInstance.get())));
+            SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(FDlgInstance.get())));
         try {
             SetSelectDir(FSelectDir);
         } catch (const ESelFDlgException&) {
@@ -331,8 +345,7 @@ void TSelectFolderDialog::WndProc(TMessage& message) {
 
 void TSelectFolderDialog::DefaultHandler(TMessage& message) {
     if (FDialogWnd && FOldDlgProc)
-        message.Result =
-            CallWindowProcA(FOldDlgProc, FDialogWnd, message.Msg, message.WParam, message.LParam);
+        message.Result = CallDialogProc(FOldDlgProc, FDialogWnd, message);
 }
 
 void TSelectFolderDialog::WMCommand(TMessage& message) {
@@ -353,16 +366,15 @@ void TSelectFolderDialog::WMDestroy(TMessage& message) {
     } catch (...) {
         Application->HandleException(this);
     }
-    SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
+    SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(oldProc));
     FDialogWnd = nullptr;
     // The browser frees what it holds for the window on this message.
-    message.Result = CallWindowProcA(oldProc, wnd, message.Msg, message.WParam, message.LParam);
+    message.Result = CallDialogProc(oldProc, wnd, message);
 }
 
 void TSelectFolderDialog::WMNCDestroy(TMessage& message) {
     const HWND wnd = FDialogWnd;
     FDialogWnd = nullptr;
     if (wnd && FOldDlgProc)
-        message.Result =
-            CallWindowProcA(FOldDlgProc, wnd, message.Msg, message.WParam, message.LParam);
+        message.Result = CallDialogProc(FOldDlgProc, wnd, message);
 }
