@@ -28,5 +28,9 @@ function(dorvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A program that dies half-way (a stack overflow under Wine can end with
+  # exit code 0) must not count as passed: the summary line has to appear.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];Unhandled exception")
 endfunction()

@@ -1,0 +1,61 @@
+#include "DROPDST.h"
+
+TDropDst::TDropDst(TComponent* owner) : TControlHook(owner) {
+    FAcceptDrop = true;
+}
+
+TDropDst::~TDropDst() = default;
+
+void TDropDst::Loaded() {
+    TControlHook::Loaded();
+    UpdateAcceptFiles();
+}
+
+void TDropDst::SetAcceptDrop(bool value) {
+    if (value == FAcceptDrop)
+        return;
+    FAcceptDrop = value;
+    UpdateAcceptFiles();
+}
+
+void TDropDst::TargetNotify(int reason) {
+    TControlHook::TargetNotify(reason);
+    UpdateAcceptFiles();
+}
+
+void TDropDst::UpdateAcceptFiles() {
+    if (HookedWnd())
+        DragAcceptFiles(HookedWnd(), FAcceptDrop ? TRUE : FALSE);
+}
+
+void TDropDst::HookedWndProc(HWND wnd, TMessage& message) {
+    if (message.Msg != WM_DROPFILES) {
+        TControlHook::HookedWndProc(wnd, message);
+        return;
+    }
+    const auto drop = reinterpret_cast<HDROP>(message.WParam);
+    try {
+        DropFiles(drop);
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    // The drop is this window's to finish, whatever the handler did.
+    DragFinish(drop);
+    message.Result = 0;
+}
+
+void TDropDst::DropFiles(HDROP drop) {
+    if (!OnFileDrop)
+        return;
+    TStringList files;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        // At most 260 bytes are written, the terminating zero included.
+        char buffer[261] = {};
+        DragQueryFileA(drop, i, buffer, 260);
+        files.Add(buffer);
+    }
+    POINT point{};
+    DragQueryPoint(drop, &point);
+    OnFileDrop(this, &files, point.x, point.y);
+}

@@ -1,0 +1,172 @@
+#include "WinUtils.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+// The application object lives in Forms; declared here (as in Controls) so
+// that no error escapes into the window system's code.
+void ApplicationHandleException(TObject* sender);
+
+namespace {
+
+constexpr size_t kInstanceCount = 128;
+
+struct InstanceSlot {
+    bool Used = false;
+    // Shared so that a stub freed while its method runs (a component
+    // destroyed by its own handler) keeps the running callable alive.
+    std::shared_ptr<TWndMethod> Method;
+};
+
+std::mutex& PoolMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::array<InstanceSlot, kInstanceCount>& Slots() {
+    static std::array<InstanceSlot, kInstanceCount> slots;
+    return slots;
+}
+
+LRESULT CallMethod(TWndMethod& method, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TMessage message{msg, wParam, lParam, 0};
+    try {
+        method(wnd, message);
+    } catch (...) {
+        ApplicationHandleException(nullptr);
+        return 0;
+    }
+    return message.Result;
+}
+
+template <size_t I> LRESULT CALLBACK SlotProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<TWndMethod> method;
+    {
+        std::lock_guard<std::mutex> lock(PoolMutex());
+        method = Slots()[I].Method;
+    }
+    // A stub that is no one's any more answers as a plain window would.
+    if (!method)
+        return DefWindowProcA(wnd, msg, wParam, lParam);
+    return CallMethod(*method, wnd, msg, wParam, lParam);
+}
+
+template <size_t... I>
+constexpr std::array<WNDPROC, sizeof...(I)> MakeProcTable(std::index_sequence<I...>) {
+    return {{&SlotProc<I>...}};
+}
+
+const std::array<WNDPROC, kInstanceCount> kProcs =
+    MakeProcTable(std::make_index_sequence<kInstanceCount>{});
+
+const char* const kUtilClassName = "TDorvaneUtilWindow";
+
+LRESULT CALLBACK UtilWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!method)
+        return DefWindowProcA(wnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        // The window owns its callable from its creation to here.
+        std::unique_ptr<TWndMethod> owned(method);
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        return CallMethod(*owned, wnd, msg, wParam, lParam);
+    }
+    return CallMethod(*method, wnd, msg, wParam, lParam);
+}
+
+BOOL CALLBACK DisableOne(HWND wnd, LPARAM data) {
+    auto* state = reinterpret_cast<std::pair<HWND, TTaskWindowList*>*>(data);
+    if (wnd != state->first && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+        EnableWindow(wnd, FALSE);
+        state->second->push_back(wnd);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+WNDPROC MakeObjectInstance(TWndMethod method) {
+    auto shared = std::make_shared<TWndMethod>(std::move(method));
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    for (size_t i = 0; i < kInstanceCount; ++i) {
+        InstanceSlot& slot = Slots()[i];
+        if (!slot.Used) {
+            slot.Used = true;
+            slot.Method = std::move(shared);
+            return kProcs[i];
+        }
+    }
+    throw Exception("Out of window procedure instances");
+}
+
+void FreeObjectInstance(WNDPROC instance) {
+    if (!instance)
+        return;
+    std::shared_ptr<TWndMethod> released; // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    for (size_t i = 0; i < kInstanceCount; ++i) {
+        if (kProcs[i] == instance) {
+            released = std::move(Slots()[i].Method);
+            Slots()[i].Used = false;
+            return;
+        }
+    }
+}
+
+void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method) {
+    auto shared = std::make_shared<TWndMethod>(std::move(method));
+    std::shared_ptr<TWndMethod> replaced; // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    for (size_t i = 0; i < kInstanceCount; ++i) {
+        if (kProcs[i] == instance && Slots()[i].Used) {
+            replaced = std::exchange(Slots()[i].Method, std::move(shared));
+            return;
+        }
+    }
+}
+
+int ObjectInstanceCapacity() {
+    return static_cast<int>(kInstanceCount);
+}
+
+HWND AllocateHWnd(TWndMethod method) {
+    static const bool registered = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = UtilWndProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kUtilClassName;
+        return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered)
+        throw Exception(std::string("RegisterClassEx failed: ") + kUtilClassName);
+    // Made as a plain window first: the callable sees no creation messages.
+    HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kUtilClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!wnd)
+        throw Exception("CreateWindowEx failed: " + std::string(kUtilClassName) + " (" +
+                        IntToStr(GetLastError()) + ")");
+    auto owned = std::make_unique<TWndMethod>(std::move(method));
+    SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned.release()));
+    return wnd;
+}
+
+void DeallocateHWnd(HWND wnd) {
+    if (wnd)
+        DestroyWindow(wnd);
+}
+
+TTaskWindowList DisableTaskWindows(HWND except) {
+    TTaskWindowList list;
+    std::pair<HWND, TTaskWindowList*> state{except, &list};
+    EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&state));
+    return list;
+}
+
+void EnableTaskWindows(const TTaskWindowList& list) {
+    for (HWND wnd : list)
+        if (IsWindow(wnd))
+            EnableWindow(wnd, TRUE);
+}

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CTLHOOK.h"
+#include "DROPDST.h"
+
+#include <shlobj.h>
+#include "TestSupport.h"
+
+namespace {
+
+// Stands in for the program's main form.
+class TTestForm : public TForm {
+public:
+    using TForm::TForm;
+};
+
+// A hook that counts one probe message and passes everything on.
+constexpr UINT kProbe = WM_APP + 42;
+class TProbeHook : public TControlHook {
+public:
+    using TControlHook::SetTarget;
+    using TControlHook::TControlHook;
+    int Probes = 0;
+
+protected:
+    void HookedWndProc(HWND wnd, TMessage& message) override {
+        if (message.Msg == kProbe) {
+            ++Probes;
+            // A stub saved as its own previous procedure would recurse
+            // without end: count the second pass and stop there.
+            if (FDepth > 0)
+                return;
+        }
+        ++FDepth;
+        TControlHook::HookedWndProc(wnd, message);
+        --FDepth;
+    }
+
+private:
+    int FDepth = 0;
+};
+
+struct DropRecord {
+    int Calls = 0;
+    std::vector<std::string> Files;
+    int X = -1;
+    int Y = -1;
+};
+
+TFileDropEvent RecordInto(DropRecord& record, TObject* expectedSender) {
+    return [&record, expectedSender](TObject* sender, TStringList* files, int x, int y) {
+        EXPECT_EQ(sender, expectedSender);
+        ++record.Calls;
+        record.Files = files->ToVector();
+        record.X = x;
+        record.Y = y;
+    };
+}
+
+// A drop as the shell makes it: ANSI names, each NUL-terminated, then a NUL.
+HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
+    size_t bytes = 1;
+    for (const auto& name : names)
+        bytes += name.size() + 1;
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = point;
+    header->fNC = FALSE;
+    header->fWide = FALSE;
+    char* p = reinterpret_cast<char*>(header + 1);
+    for (const auto& name : names) {
+        std::memcpy(p, name.c_str(), name.size() + 1);
+        p += name.size() + 1;
+    }
+    GlobalUnlock(drop);
+    return drop;
+}
+
+// DragFinish frees the drop's memory.
+bool Finished(HGLOBAL drop) {
+    return GlobalFlags(drop) == GMEM_INVALID_HANDLE;
+}
+
+HGLOBAL SendDrop(HWND wnd, const std::vector<std::string>& names, POINT point = {5, 6}) {
+    HGLOBAL drop = MakeDrop(names, point);
+    SendMessageA(wnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    return drop;
+}
+
+bool AcceptsFiles(HWND wnd) {
+    return (GetWindowLongPtrA(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+}
+
+WNDPROC WndProcOf(HWND wnd) {
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+}
+
+// A form with a drop target read from its stored properties, as the main
+// window has it.
+struct LoadedForm {
+    TTestForm Form{nullptr};
+    TDropDst* Drop = new TDropDst(&Form);
+    DropRecord Record;
+    LoadedForm() {
+        Form.LoadFromStoredProperties([this] {
+            Drop->SetTarget(htForm);
+            Drop->OnFileDrop = RecordInto(Record, Drop);
+        });
+    }
+};
+
+TEST(DropTarget, ReadFromAFormHooksItAndAcceptsFiles) {
+    LoadedForm f;
+    EXPECT_EQ(f.Drop->HookedWnd(), f.Form.Handle());
+    EXPECT_TRUE(AcceptsFiles(f.Form.Handle()));
+}
+
+TEST(DropTarget, ThreeFilesGiveOneEventWithTheNamesInOrderAndThePoint) {
+    LoadedForm f;
+    const std::vector<std::string> names{"C:\\one.txt", "C:\\\x95\x5c\\two.exe", "C:\\three"};
+    HGLOBAL drop = SendDrop(f.Form.Handle(), names, POINT{17, 29});
+    EXPECT_EQ(f.Record.Calls, 1);
+    EXPECT_EQ(f.Record.Files, names);
+    EXPECT_EQ(f.Record.X, 17);
+    EXPECT_EQ(f.Record.Y, 29);
+    EXPECT_TRUE(Finished(drop));
+}
+
+TEST(DropTarget, NamesLongerThan259BytesArriveCut) {
+    LoadedForm f;
+    const std::string longName = "C:\\" + std::string(300, 'a');
+    const std::string exact = "C:\\" + std::string(256, 'b');
+    SendDrop(f.Form.Handle(), {longName, exact});
+    ASSERT_EQ(f.Record.Files.size(), 2u);
+    EXPECT_EQ(f.Record.Files[0], longName.substr(0, 259));
+    EXPECT_EQ(f.Record.Files[1], exact) << "259 bytes arrive whole";
+}
+
+TEST(DropTarget, WithoutAHandlerTheDropIsOnlyFinished) {
+    MessageBoxRecorder boxes;
+    LoadedForm f;
+    f.Drop->OnFileDrop = nullptr;
+    HGLOBAL drop = SendDrop(f.Form.Handle(), {"C:\\x"});
+    EXPECT_TRUE(Finished(drop));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(DropTarget, AHandlerErrorIsShownTheDropFinishedAndTheWindowGoesOn) {
+    MessageBoxRecorder boxes;
+    LoadedForm f;
+    int calls = 0;
+    f.Drop->OnFileDrop = [&](TObject*, TStringList*, int, int) {
+        if (++calls == 1)
+            throw Exception("ドロップできません");
+    };
+    HGLOBAL first = SendDrop(f.Form.Handle(), {"C:\\x"});
+    EXPECT_TRUE(Finished(first));
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{TApplication::ErrorBoxText("ドロップできません")});
+    HGLOBAL second = SendDrop(f.Form.Handle(), {"C:\\y"});
+    EXPECT_TRUE(Finished(second));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST(DropTarget, AcceptDropSwitchesTheWindowsAcceptance) {
+    LoadedForm f;
+    const HWND wnd = f.Form.Handle();
+    for (bool value : {false, true, false}) {
+        f.Drop->SetAcceptDrop(value);
+        EXPECT_EQ(AcceptsFiles(wnd), value);
+    }
+}
+
+TEST(DropTarget, AcceptDropWhileNothingIsHookedIsOnlyStoredUntilTheNextLoaded) {
+    TTestForm form(nullptr);
+    auto* drop = new TDropDst(&form); // htControl without a control: nothing hooked
+    EXPECT_EQ(drop->HookedWnd(), nullptr);
+    drop->SetAcceptDrop(false);
+    EXPECT_FALSE(drop->AcceptDrop());
+    drop->SetTarget(htForm);
+    EXPECT_EQ(drop->HookedWnd(), form.Handle());
+    EXPECT_FALSE(AcceptsFiles(form.Handle())) << "the setter alone does not apply it";
+    drop->SetAcceptDrop(true);
+    EXPECT_TRUE(AcceptsFiles(form.Handle()));
+}
+
+TEST(DropTarget, ARecreatedWindowIsHookedAgainAfterTheQueuedRequest) {
+    LoadedForm f;
+    const HWND old = f.Form.Handle();
+    f.Form.RecreateWnd();
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_EQ(f.Drop->HookedWnd(), nullptr) << "not hooked until the request is handled";
+    PumpMessages();
+    const HWND now = f.Form.Handle();
+    EXPECT_EQ(f.Drop->HookedWnd(), now);
+    EXPECT_TRUE(AcceptsFiles(now));
+    HGLOBAL drop = SendDrop(now, {"C:\\after"});
+    EXPECT_EQ(f.Record.Calls, 1);
+    EXPECT_EQ(f.Record.Files, std::vector<std::string>{"C:\\after"});
+    EXPECT_TRUE(Finished(drop));
+}
+
+TEST(DropTarget, FormTargetIsFoundThroughTheOwnerChainNotTheParent) {
+    TTestForm form(nullptr);
+    TTestForm otherParent(nullptr);
+    auto* holder = new TComponent(&form);
+    auto* control = new TWinControl(&form);
+    control->SetParent(&otherParent);
+    auto* drop = new TDropDst(holder);
+    drop->SetTarget(htForm);
+    EXPECT_EQ(drop->HookedWnd(), form.Handle());
+    drop->SetControl(control);
+    EXPECT_EQ(drop->HookedWnd(), form.Handle()) << "the control's owner, not its parent";
+}
+
+TEST(DropTarget, FormTargetWithoutAFormRaises) {
+    TComponent plainOwner(nullptr);
+    TDropDst alone(nullptr);
+    auto* owned = new TDropDst(&plainOwner);
+    for (TDropDst* drop : {&alone, owned}) {
+        try {
+            drop->SetTarget(htForm);
+            ADD_FAILURE() << "no error raised";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, "フック先を特定できません。");
+        }
+        EXPECT_EQ(drop->HookedWnd(), nullptr);
+    }
+}
+
+TEST(DropTarget, ControlTargetWithoutAControlHooksNothingAndRaisesNothing) {
+    TDropDst drop(nullptr);
+    drop.SetTarget(htControl);
+    drop.SetControl(nullptr);
+    EXPECT_EQ(drop.HookedWnd(), nullptr);
+}
+
+TEST(DropTarget, ChangingTheControlMovesTheHookWithoutApplyingAcceptance) {
+    LoadedForm f;
+    auto* control = new TWinControl(&f.Form);
+    control->SetParent(&f.Form);
+    control->SetBounds(0, 0, 50, 50);
+    f.Drop->SetTarget(htControl);
+    f.Drop->SetControl(control);
+    EXPECT_EQ(f.Drop->HookedWnd(), control->Handle());
+    EXPECT_FALSE(AcceptsFiles(control->Handle()));
+    SendDrop(control->Handle(), {"C:\\on the control"});
+    EXPECT_EQ(f.Record.Files, std::vector<std::string>{"C:\\on the control"});
+}
+
+TEST(DropTarget, AFreedControlIsForgottenAndItsWindowNotHookedAgain) {
+    MessageBoxRecorder boxes;
+    TTestForm form(nullptr);
+    auto* control = new TWinControl(&form);
+    control->SetParent(&form);
+    auto* drop = new TDropDst(&form);
+    drop->SetControl(control);
+    ASSERT_EQ(drop->HookedWnd(), control->Handle());
+    delete control;
+    EXPECT_EQ(drop->Control(), nullptr);
+    EXPECT_EQ(drop->HookedWnd(), nullptr);
+    PumpMessages();
+    EXPECT_EQ(drop->HookedWnd(), nullptr);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(ControlHook, AReHookThatFindsNoFormIsShownAsAnError) {
+    MessageBoxRecorder boxes;
+    TTestForm form(nullptr);
+    auto* control = new TWinControl(&form);
+    control->SetParent(&form);
+    TProbeHook hook(nullptr); // owned by no form: only the control leads to one
+    hook.SetControl(control);
+    hook.SetTarget(htForm);
+    ASSERT_EQ(hook.HookedWnd(), form.Handle());
+    delete control;
+    EXPECT_EQ(hook.HookedWnd(), form.Handle()) << "the form is not affected";
+    form.RecreateWnd();
+    PumpMessages();
+    EXPECT_EQ(hook.HookedWnd(), nullptr);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{TApplication::ErrorBoxText("フック先を特定できません。")});
+}
+
+TEST(ControlHook, AWindowIsNeverHookedTwiceByTheSameComponent) {
+    TTestForm form(nullptr);
+    auto* control = new TWinControl(&form);
+    control->SetParent(&form);
+    const HWND first = control->Handle();
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(first, GCLP_WNDPROC));
+    auto* hook = new TProbeHook(&form);
+    hook->SetControl(control);
+    control->DestroyHandle();  // queues the re-hook request
+    hook->SetControl(control); // hooks the new window before the request is handled
+    const HWND second = control->Handle();
+    EXPECT_EQ(hook->HookedWnd(), second);
+    PumpMessages(); // the request finds the window hooked already
+    EXPECT_EQ(hook->HookedWnd(), second);
+    SendMessageA(second, kProbe, 0, 0);
+    EXPECT_EQ(hook->Probes, 1);
+    delete hook;
+    EXPECT_EQ(WndProcOf(second), classProc);
+}
+
+// Two components on one window: a drop target and, hooked after it, a
+// probe hook. Either may go first; the other keeps working.
+class TwoHooks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoHooks, EachKeepsWorkingAndTheyUnhookInEitherOrder) {
+    const bool dropGoesFirst = GetParam();
+    TTestForm form(nullptr);
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(form.Handle(), GCLP_WNDPROC));
+    DropRecord record;
+    auto* drop = new TDropDst(&form);
+    drop->SetTarget(htForm);
+    drop->OnFileDrop = RecordInto(record, drop);
+    auto* probe = new TProbeHook(&form);
+    probe->SetTarget(htForm);
+
+    auto bothWork = [&](const char* when) {
+        const int probes = probe->Probes;
+        const int drops = record.Calls;
+        SendMessageA(form.Handle(), kProbe, 0, 0);
+        SendDrop(form.Handle(), {"C:\\z"});
+        EXPECT_EQ(probe->Probes, probes + 1) << when;
+        EXPECT_EQ(record.Calls, drops + 1) << when;
+    };
+    bothWork("both hooked");
+    form.RecreateWnd();
+    PumpMessages();
+    EXPECT_EQ(drop->HookedWnd(), form.Handle());
+    EXPECT_EQ(probe->HookedWnd(), form.Handle());
+    bothWork("both hooked again after the window was re-created");
+
+    if (dropGoesFirst) {
+        delete drop;
+        const int probes = probe->Probes;
+        SendMessageA(form.Handle(), kProbe, 0, 0);
+        EXPECT_EQ(probe->Probes, probes + 1) << "the probe survives the drop target";
+        delete probe;
+    } else {
+        delete probe;
+        SendDrop(form.Handle(), {"C:\\w"});
+        EXPECT_EQ(record.Files, std::vector<std::string>{"C:\\w"})
+            << "the drop target survives the probe";
+        delete drop;
+    }
+    EXPECT_EQ(WndProcOf(form.Handle()), classProc) << "the window's own procedure is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, TwoHooks, ::testing::Bool());
+
+// A subclassing of someone else's, installed over a hook.
+WNDPROC ForeignPrevious = nullptr;
+int ForeignProbes = 0;
+LRESULT CALLBACK ForeignProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kProbe)
+        ++ForeignProbes;
+    return CallWindowProcA(ForeignPrevious, wnd, msg, wParam, lParam);
+}
+
+TEST(ControlHook, AHookUnderSomeoneElsesProcedureLeavesARelay) {
+    TTestForm form(nullptr);
+    form.SetCaption("before");
+    const HWND wnd = form.Handle();
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(wnd, GCLP_WNDPROC));
+    auto* hook = new TProbeHook(&form);
+    hook->SetTarget(htForm);
+    ForeignProbes = 0;
+    ForeignPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignProc)));
+    delete hook;
+    EXPECT_EQ(WndProcOf(wnd), ForeignProc) << "the other procedure stays on top";
+    SendMessageA(wnd, kProbe, 0, 0);
+    EXPECT_EQ(ForeignProbes, 1);
+    form.SetCaption("after");
+    EXPECT_EQ(form.Caption(), "after") << "messages still reach the window's own procedure";
+    SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignPrevious));
+    auto* again = new TProbeHook(&form);
+    again->SetTarget(htForm);
+    SendMessageA(wnd, kProbe, 0, 0);
+    EXPECT_EQ(again->Probes, 1) << "a new hook works over the relay";
+    delete again;
+    EXPECT_NE(WndProcOf(wnd), classProc) << "the relay stays until the window is gone";
+    form.DestroyHandle();
+}
+
+TEST(ControlHook, DesignModeNeverHooks) {
+    TTestForm form(nullptr);
+    auto* hook = new TProbeHook(&form);
+    hook->SetDesigning(true);
+    hook->SetTarget(htForm);
+    EXPECT_EQ(hook->HookedWnd(), nullptr);
+}
+
+} // namespace
