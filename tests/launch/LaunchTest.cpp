@@ -106,19 +106,24 @@ private:
     std::string FOldFolder;
 };
 
-// Text files open with the marker (the program named after "open").
+// Text files and folders open with the marker (the program named after
+// "open").
 class ShellOpen : public Launch {
 protected:
     void SetUp() override {
         Launch::SetUp();
         ASSERT_TRUE(txtClass.Ok());
         ASSERT_TRUE(openCommand.Ok());
+        ASSERT_TRUE(folderCommand.Ok());
     }
     const std::string opener = Program("opener\\shell opener.exe");
     ScopedRegistryValue txtClass{HKEY_CLASSES_ROOT, ".txt", "", "txtfile"};
     ScopedRegistryKeyRemoval noDde{HKEY_CLASSES_ROOT, "txtfile\\shell\\open\\ddeexec"};
     ScopedRegistryValue openCommand{HKEY_CLASSES_ROOT, "txtfile\\shell\\open\\command", "",
                                     Quoted(opener) + " \"%1\""};
+    ScopedRegistryKeyRemoval noFolderDde{HKEY_CLASSES_ROOT, "Folder\\shell\\open\\ddeexec"};
+    ScopedRegistryValue folderCommand{HKEY_CLASSES_ROOT, "Folder\\shell\\open\\command", "",
+                                      Quoted(opener) + " \"%1\""};
 };
 
 TEST_F(Launch, ProgramsStartDirectlyWithTheirQuotedPathAloneInTheLaunchersFolder) {
@@ -140,22 +145,24 @@ TEST_F(Launch, ProgramsStartDirectlyWithTheirQuotedPathAloneInTheLaunchersFolder
     Register(entries);
 
     MessageBoxRecorder boxes;
+    size_t started = 0;
     // Clicked in reverse, so that an entry cannot pass by being the first.
     for (auto c = cases.rbegin(); c != cases.rend(); ++c) {
         SCOPED_TRACE(Printable(c->entry));
         const std::string program = c->program.empty() ? c->entry : c->program;
-        ForgetRecords();
         Click(c->entry);
-        const auto records = Records(1);
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(Printable(records[0].CommandLine), Printable(Quoted(program)));
-        EXPECT_EQ(Printable(records[0].Exe), Printable(program));
-        EXPECT_EQ(Printable(records[0].Folder), Printable(launcherFolder));
+        const auto records = Records(++started);
+        ASSERT_EQ(records.size(), started);
+        EXPECT_EQ(Printable(records.back().CommandLine), Printable(Quoted(program)));
+        EXPECT_EQ(Printable(records.back().Exe), Printable(program));
+        EXPECT_EQ(Printable(records.back().Folder), Printable(launcherFolder));
     }
+    PumpFor(300);
+    EXPECT_EQ(ReadMarkerRecords(out).size(), cases.size()) << "one start per click";
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(ShellOpen, DocumentsAndShortcutsToThemOpenWithTheShellInTheTargetsFolder) {
+TEST_F(ShellOpen, DocumentsFoldersAndShortcutsToThemOpenWithTheShellInTheTargetsFolder) {
     const std::string docFolder = folder.Folder("docs ソ");
     const std::string otherDocFolder = folder.Folder("more docs");
     const std::string memo = folder.File("docs ソ\\メモ 表.txt", "memo");
@@ -172,24 +179,30 @@ TEST_F(ShellOpen, DocumentsAndShortcutsToThemOpenWithTheShellInTheTargetsFolder)
         {upper, upper, docFolder},
         {Shortcut("links\\to doc.lnk", note, "--not-passed", elsewhere), note, otherDocFolder},
         {Shortcut("links\\TO MEMO.LNK", memo), memo, docFolder},
+        {Shortcut("links\\to folder.lnk", otherDocFolder), otherDocFolder, folder.Path()},
+        {docFolder, docFolder, folder.Path()}, // a folder kept as one entry
     };
     std::vector<std::string> entries;
     for (const auto& c : cases)
         entries.push_back(c.entry);
+    FolderMode = 1;
     Register(entries);
+    FolderMode = 0;
 
     MessageBoxRecorder boxes;
+    size_t started = 0;
     for (auto c = cases.rbegin(); c != cases.rend(); ++c) {
         SCOPED_TRACE(Printable(c->entry));
-        ForgetRecords();
         Click(c->entry);
-        const auto records = Records(1);
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(Printable(records[0].Exe), Printable(opener));
-        EXPECT_EQ(Printable(records[0].CommandLine),
+        const auto records = Records(++started);
+        ASSERT_EQ(records.size(), started);
+        EXPECT_EQ(Printable(records.back().Exe), Printable(opener));
+        EXPECT_EQ(Printable(records.back().CommandLine),
                   Printable(Quoted(opener) + " " + Quoted(c->document)));
-        EXPECT_EQ(Printable(records[0].Folder), Printable(c->folder));
+        EXPECT_EQ(Printable(records.back().Folder), Printable(c->folder));
     }
+    PumpFor(300);
+    EXPECT_EQ(ReadMarkerRecords(out).size(), cases.size()) << "one start per click";
     EXPECT_TRUE(boxes.Texts().empty());
 }
 

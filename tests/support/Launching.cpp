@@ -87,12 +87,23 @@ ScopedEnvironment::~ScopedEnvironment() {
 ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string subKey, std::string name,
                                          const std::string& value)
     : FRoot(root), FSubKey(std::move(subKey)), FName(std::move(name)) {
+    // The keys on the way that do not exist yet, to be removed afterwards.
+    for (std::string path = FSubKey;;) {
+        HKEY existing = nullptr;
+        if (RegOpenKeyExA(FRoot, path.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+            RegCloseKey(existing);
+            break;
+        }
+        FCreatedKeys.push_back(path);
+        const size_t end = path.rfind('\\');
+        if (end == std::string::npos)
+            break;
+        path.resize(end);
+    }
     HKEY key = nullptr;
-    DWORD disposition = 0;
     if (RegCreateKeyExA(FRoot, FSubKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
+                        nullptr) != ERROR_SUCCESS)
         return;
-    FCreatedKey = disposition == REG_CREATED_NEW_KEY;
     char buffer[4096];
     DWORD size = sizeof buffer;
     if (RegQueryValueExA(key, FName.c_str(), nullptr, &FOldType, reinterpret_cast<BYTE*>(buffer),
@@ -107,8 +118,9 @@ ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string subKey, std::str
 }
 
 ScopedRegistryValue::~ScopedRegistryValue() {
-    if (FCreatedKey) {
-        RegDeleteKeyA(FRoot, FSubKey.c_str());
+    if (!FCreatedKeys.empty()) {
+        for (const auto& created : FCreatedKeys)
+            RegDeleteKeyA(FRoot, created.c_str());
         return;
     }
     HKEY key = nullptr;

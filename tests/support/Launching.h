@@ -48,7 +48,7 @@ private:
 };
 
 // Sets a registry value (REG_SZ; empty name: the key's default value);
-// puts back the old value, or removes what it created, when it goes.
+// puts back the old value, or removes the keys it created, when it goes.
 class ScopedRegistryValue {
 public:
     ScopedRegistryValue(HKEY root, std::string subKey, std::string name, const std::string& value);
@@ -61,7 +61,7 @@ private:
     HKEY FRoot;
     std::string FSubKey, FName;
     bool FOk = false;
-    bool FCreatedKey = false;
+    std::vector<std::string> FCreatedKeys; // leaf first
     bool FHadValue = false;
     DWORD FOldType = 0;
     std::string FOldValue;
