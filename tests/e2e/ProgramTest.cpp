@@ -1,0 +1,282 @@
+// dorvane.exe itself, started in a program folder of its own and driven
+// through its real windows and tray messages like the shell would.
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Launching.h"
+#include "MenuDriver.h"
+#include "TestSupport.h"
+
+namespace {
+
+const UINT kTrayMessage = 1224;
+const WPARAM kTrayIconId = 1;
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+struct WindowSearch {
+    DWORD Process;
+    std::string ClassName;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (process == search->Process && (search->ClassName == name || search->ClassName.empty()))
+        search->Found.push_back(hwnd);
+    return TRUE;
+}
+
+// The top-level windows of a process with a class name (empty: all).
+std::vector<HWND> WindowsOf(DWORD process, const std::string& className) {
+    WindowSearch search{process, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The windows of a class anywhere below `parent`.
+std::vector<HWND> ChildWindowsOf(HWND parent, const std::string& className) {
+    WindowSearch search{0, className, {}};
+    EnumChildWindows(
+        parent,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* search = reinterpret_cast<WindowSearch*>(param);
+            char name[64] = {};
+            GetClassNameA(hwnd, name, sizeof name);
+            if (search->ClassName == name)
+                search->Found.push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+std::string WindowText(HWND hwnd) {
+    char text[256] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& done) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        if (done())
+            return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+// Answers every message box of a process from a helper thread and keeps
+// what they said: the program must never wait on a box nobody sees.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(DWORD process) : FProcess(process), FThread([this] { Run(); }) {}
+    ~BoxAnswerer() {
+        FStop = true;
+        FThread.join();
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FTexts;
+    }
+
+private:
+    void Run() {
+        while (!FStop) {
+            for (HWND box : WindowsOf(FProcess, "#32770")) {
+                if (!IsWindowVisible(box))
+                    continue;
+                char text[1024] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                {
+                    std::lock_guard<std::mutex> lock(FMutex);
+                    FTexts.push_back(text);
+                }
+                const int button = GetDlgItem(box, IDCANCEL) ? IDCANCEL : IDOK;
+                PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+                Sleep(200);
+            }
+            Sleep(20);
+        }
+    }
+    DWORD FProcess;
+    std::atomic<bool> FStop{false};
+    std::mutex FMutex;
+    std::vector<std::string> FTexts;
+    std::thread FThread;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GetACP(), 932u);
+        ASSERT_TRUE(CopyFileA(WindowsPathOf(DORVANE_PROGRAM_EXE).c_str(), exe.c_str(), FALSE));
+        const std::string marker = WindowsPathOf(DORVANE_MARKER_EXE);
+        for (const std::string& program : {first, second})
+            ASSERT_TRUE(CopyFileA(marker.c_str(), program.c_str(), FALSE));
+    }
+
+    // Starts the program and waits for its hidden main window and its
+    // tray callback window.
+    void Start() {
+        process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
+        ASSERT_TRUE(process->Started());
+        boxes = std::make_unique<BoxAnswerer>(process->Id());
+        ASSERT_TRUE(WaitUntil(20000,
+                              [&] {
+                                  for (HWND w : WindowsOf(process->Id(), "TDorvaneForm"))
+                                      if (WindowText(w) == "Dorvane v1.00")
+                                          mainWindow = w;
+                                  if (!mainWindow)
+                                      return false;
+                                  const auto trays =
+                                      ChildWindowsOf(mainWindow, "TDorvaneTrayCallback");
+                                  trayWindow = trays.empty() ? nullptr : trays[0];
+                                  return mainWindow && trayWindow;
+                              }))
+            << "the program's windows did not appear; it has " << DescribeWindows();
+        EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the main window starts hidden";
+    }
+
+    // Clicks the tray icon, waits for the popup menu, presses Down `downs`
+    // times (Up for a negative count) and Enter. Wine cannot read another
+    // process's menu, so the menus are checked by what their items do.
+    void PickFromTrayMenu(LPARAM button, int downs) {
+        ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+        ASSERT_TRUE(PostMessageA(trayWindow, kTrayMessage, kTrayIconId, button));
+        HWND menuWindow = WaitForMenuWindow({}, 10000);
+        ASSERT_NE(menuWindow, nullptr) << "no popup menu";
+        DWORD owner = 0;
+        GetWindowThreadProcessId(menuWindow, &owner);
+        EXPECT_EQ(owner, process->Id());
+        for (int i = 0; i < std::abs(downs); ++i)
+            PostMenuKey(menuWindow, downs > 0 ? VK_DOWN : VK_UP);
+        PostMenuKey(menuWindow, VK_RETURN);
+        ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }))
+            << "the menu stayed open";
+    }
+
+    std::string DescribeWindows() {
+        std::string text;
+        for (HWND w : WindowsOf(process->Id(), "")) {
+            char name[64] = {};
+            GetClassNameA(w, name, sizeof name);
+            text += std::string("[") + name + " \"" + Printable(WindowText(w)) + "\"]";
+        }
+        return text;
+    }
+
+    void ExpectFilesWritten(const std::string& expectedList) {
+        EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(expectedList));
+        const std::string ini = programFolder + "\\qelmor.ini";
+        const std::pair<const char*, const char*> keys[] = {
+            {"Folder", "Expand"}, {"Regist", "Multi"}, {"Regist", "DDReg"},
+            {"Text", "print1"},   {"Text", "print2"},  {"File", "Load"},
+        };
+        for (const auto& [section, key] : keys) {
+            char value[512] = {};
+            GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, ini.c_str());
+            EXPECT_STRNE(value, "<none>") << section << "/" << key;
+        }
+        char load[512] = {};
+        GetPrivateProfileStringA("File", "Load", "", load, sizeof load, ini.c_str());
+        EXPECT_EQ(Printable(load), Printable(listFile));
+    }
+
+    void ExpectEndsWithin(DWORD ms) {
+        ASSERT_TRUE(process->Wait(ms)) << "the program did not end";
+        EXPECT_EQ(process->ExitCode(), 0u);
+    }
+
+    TempFolder folder;
+    const std::string programFolder = folder.Folder("prog ソ dir");
+    const std::string exe = programFolder + "\\dorvane.exe";
+    const std::string listFile = programFolder + "\\default.dvn";
+    const std::string launcherFolder = folder.Folder("started in");
+    const std::string first = folder.Folder("progs") + "\\first marker.exe";
+    const std::string second = folder / "progs\\second 表.exe";
+    const std::string out = folder / "records.txt";
+    ScopedEnvironment marker{"DORVANE_MARKER_OUT", out}; // inherited by the program
+    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<BoxAnswerer> boxes;
+    HWND mainWindow = nullptr;
+    HWND trayWindow = nullptr;
+};
+
+TEST_F(Program, LaunchesFromTheTrayAndSavesWhenClosedByItsMenu) {
+    // The list as the program reads it: an entry gone since is dropped.
+    folder.File("prog ソ dir\\default.dvn",
+                first + "\r\n" + folder / "gone.exe" + "\r\n" + second + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    // Right button: the launcher menu, its second entry is the second program.
+    PickFromTrayMenu(WM_RBUTTONDOWN, 2);
+    auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(second));
+    EXPECT_EQ(Printable(records[0].CommandLine), Printable(Quoted(second)));
+    EXPECT_EQ(Printable(records[0].Folder), Printable(launcherFolder));
+
+    // And its first entry the first program.
+    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
+    records = WaitForMarkerRecords(out, 2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Printable(records[1].Exe), Printable(first));
+
+    // Up from no selection reaches the last entry: nothing follows the list.
+    PickFromTrayMenu(WM_RBUTTONDOWN, -1);
+    records = WaitForMarkerRecords(out, 3);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(Printable(records[2].Exe), Printable(second));
+
+    // Left button: "フォーム表示" shows the window.
+    PickFromTrayMenu(WM_LBUTTONDOWN, 1);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(mainWindow) != FALSE; }));
+
+    // "プログラム終了" ends the program, which writes its files.
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    ExpectFilesWritten(first + "\r\n" + second + "\r\n");
+    EXPECT_TRUE(boxes->Texts().empty());
+}
+
+TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
+    folder.File("prog ソ dir\\default.dvn", second + "\r\n" + first + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Gone before the query: what is found afterwards, the query wrote.
+    ASSERT_TRUE(DeleteFileA(listFile.c_str()));
+    ASSERT_EQ(GetFileAttributesA((programFolder + "\\qelmor.ini").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutA(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                  SMTO_ABORTIFHUNG, 15000, &answer),
+              0)
+        << "no answer";
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the logon may end";
+    ExpectFilesWritten(second + "\r\n" + first + "\r\n");
+
+    // The program still runs behind its icon; closing it saves again.
+    ASSERT_TRUE(DeleteFileA(listFile.c_str()));
+    ASSERT_TRUE(DeleteFileA((programFolder + "\\qelmor.ini").c_str()));
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    ExpectFilesWritten(second + "\r\n" + first + "\r\n");
+    EXPECT_TRUE(boxes->Texts().empty());
+}
+
+} // namespace
