@@ -77,6 +77,8 @@ void TFmMein::ConnectEvents() {
     N2->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
     ComboBox3->OnChange = [this](TObject* sender) { ComboBox3Change(sender); };
     CheckBox3->OnClick = [this](TObject* sender) { CheckBox3Click(sender); };
+    btnSelectFile->OnClick = [this](TObject* sender) { btnSelectFileClick(sender); };
+    btnRegist->OnClick = [this](TObject* sender) { btnRegistClick(sender); };
 }
 
 // ------------------------------------------------------------ window life
@@ -348,6 +350,11 @@ void TFmMein::CreateDialogs() {
     OpenDialog2->Filter = kListFileFilter;
     OpenDialog2->DefaultExt = "dvn";
     OpenDialog2->Options = ofHideReadOnly | ofEnableSizing;
+
+    // Any file: no filter, no default extension.
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    OpenDialog1->Options = ofHideReadOnly | ofEnableSizing;
 }
 
 void TFmMein::PlaceBox(TMessageBoxRequest& request, int dx, int dy) {

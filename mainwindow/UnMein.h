@@ -68,6 +68,17 @@ public:
     TButton* Button2; // "任意ファイル名で保存"
     TSaveDialog* SaveDialog1;
     TOpenDialog* OpenDialog2;
+    TOpenDialog* OpenDialog1; // the candidate file
+
+    // ---- registration (mainwindow/Registration.cpp)
+    // True when the path became the pending candidate.
+    bool SelectCandidate(const std::string& path);
+    void ShowCandidateIcon(const std::string& path);
+    // The common end of the ways of choosing a path.
+    void OfferCandidate(const std::string& path);
+    void RegisterCandidate();
+    void btnSelectFileClick(TObject* sender);
+    void btnRegistClick(TObject* sender);
 
     // ---- event handlers of the settings controls
     void ComboBox3Change(TObject* sender);
