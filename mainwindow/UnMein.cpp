@@ -79,6 +79,12 @@ void TFmMein::ConnectEvents() {
     CheckBox3->OnClick = [this](TObject* sender) { CheckBox3Click(sender); };
     btnSelectFile->OnClick = [this](TObject* sender) { btnSelectFileClick(sender); };
     btnRegist->OnClick = [this](TObject* sender) { btnRegistClick(sender); };
+    Button5->OnClick = [this](TObject* sender) { Button5Click(sender); };
+    Button4->OnClick = [this](TObject* sender) { Button4Click(sender); };
+    SpeedButton2->OnClick = [this](TObject* sender) { SpeedButton2Click(sender); };
+    SpeedButton1->OnClick = [this](TObject* sender) { SpeedButton1Click(sender); };
+    Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+    Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
 }
 
 // ------------------------------------------------------------ window life

@@ -83,6 +83,13 @@ public:
     // ---- event handlers of the settings controls
     void ComboBox3Change(TObject* sender);
     void CheckBox3Click(TObject* sender);
+    // ---- commands of the settings and file tabs (mainwindow/Commands.cpp)
+    void Button5Click(TObject* sender);      // "再構築"
+    void Button4Click(TObject* sender);      // "全消去"
+    void SpeedButton2Click(TObject* sender); // "起動ファイル変更"
+    void SpeedButton1Click(TObject* sender); // "デフォルトに戻す"
+    void Button3Click(TObject* sender);      // "任意ファイルの読み込み"
+    void Button2Click(TObject* sender);      // "任意ファイル名で保存"
 
     // ---- catalogue (catalogue/Catalogue.cpp)
     void BuildCatalogue();
