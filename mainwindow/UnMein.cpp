@@ -85,6 +85,18 @@ void TFmMein::ConnectEvents() {
     SpeedButton1->OnClick = [this](TObject* sender) { SpeedButton1Click(sender); };
     Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+    N3->OnClick = [this](TObject* sender) { N3Click(sender); };
+    TreeView1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
+        TreeView1KeyDown(sender, key, shift);
+    };
+    TreeView1->DragMode = dmAutomatic;
+    TreeView1->OnDragOver = [this](TObject* sender, TObject* source, int x, int y, TDragState state,
+                                   bool& accept) {
+        TreeView1DragOver(sender, source, x, y, state, accept);
+    };
+    TreeView1->OnDragDrop = [this](TObject* sender, TObject* source, int x, int y) {
+        TreeView1DragDrop(sender, source, x, y);
+    };
 }
 
 // ------------------------------------------------------------ window life

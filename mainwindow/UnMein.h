@@ -91,6 +91,14 @@ public:
     void Button3Click(TObject* sender);      // "任意ファイルの読み込み"
     void Button2Click(TObject* sender);      // "任意ファイル名で保存"
 
+    // ---- editing the roots in the tree (mainwindow/TreeEditing.cpp)
+    void DeleteSelectedRoot();
+    void TreeView1KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void N3Click(TObject* sender);
+    void TreeView1DragOver(TObject* sender, TObject* source, int x, int y, TDragState state,
+                           bool& accept);
+    void TreeView1DragDrop(TObject* sender, TObject* source, int x, int y);
+
     // ---- catalogue (catalogue/Catalogue.cpp)
     void BuildCatalogue();
     void ClearCatalogue();
