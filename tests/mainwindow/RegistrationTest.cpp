@@ -63,6 +63,11 @@ protected:
         return nodes->RootCount() ? nodes->Root(nodes->RootCount() - 1)->Text() : "";
     }
 
+    // Declared first so that it goes last: a box no test asked for is
+    // answered (and reported) instead of waiting for a user.
+    struct StrayBoxes : MessageBoxRecorder {
+        ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
+    } strayBoxes;
     TempFolder folder; // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a, b;

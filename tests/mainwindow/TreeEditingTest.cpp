@@ -114,6 +114,11 @@ protected:
     }
     void PressKey(WORD key) { SendMessageA(Tree()->Handle(), WM_KEYDOWN, key, 1); }
 
+    // Declared first so that it goes last: a box no test asked for is
+    // answered (and reported) instead of waiting for a user.
+    struct StrayBoxes : MessageBoxRecorder {
+        ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
+    } strayBoxes;
     TempFolder folder; // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string A, B, C, D;
