@@ -39,6 +39,9 @@ void TFmMein::AssignStoredProperties() {
     TrayIcon1->SetLBPopupMenu(PopupMenu2);
     TrayIcon1->SetRBPopupMenu(PopupMenu1);
     TrayIcon1->SetVisible(true);
+    // Reading the target hooks the whole window at once; Loaded then makes
+    // it accept dropped files.
+    DropDst1->SetTarget(htForm);
 }
 
 void TFmMein::SetAppDir(const std::string& folder) {
@@ -77,6 +80,30 @@ void TFmMein::ConnectEvents() {
     N2->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
     ComboBox3->OnChange = [this](TObject* sender) { ComboBox3Change(sender); };
     CheckBox3->OnClick = [this](TObject* sender) { CheckBox3Click(sender); };
+    btnSelectFile->OnClick = [this](TObject* sender) { btnSelectFileClick(sender); };
+    btnSelectFolder->OnClick = [this](TObject* sender) { btnSelectFolderClick(sender); };
+    DropDst1->OnFileDrop = [this](TObject* sender, TStringList* files, int x, int y) {
+        DropDst1FileDrop(sender, files, x, y);
+    };
+    btnRegist->OnClick = [this](TObject* sender) { btnRegistClick(sender); };
+    Button5->OnClick = [this](TObject* sender) { Button5Click(sender); };
+    Button4->OnClick = [this](TObject* sender) { Button4Click(sender); };
+    SpeedButton2->OnClick = [this](TObject* sender) { SpeedButton2Click(sender); };
+    SpeedButton1->OnClick = [this](TObject* sender) { SpeedButton1Click(sender); };
+    Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+    Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+    N3->OnClick = [this](TObject* sender) { N3Click(sender); };
+    TreeView1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
+        TreeView1KeyDown(sender, key, shift);
+    };
+    TreeView1->DragMode = dmAutomatic;
+    TreeView1->OnDragOver = [this](TObject* sender, TObject* source, int x, int y, TDragState state,
+                                   bool& accept) {
+        TreeView1DragOver(sender, source, x, y, state, accept);
+    };
+    TreeView1->OnDragDrop = [this](TObject* sender, TObject* source, int x, int y) {
+        TreeView1DragDrop(sender, source, x, y);
+    };
 }
 
 // ------------------------------------------------------------ window life
@@ -232,6 +259,9 @@ void TFmMein::CreateComponents() {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetName("TrayIcon1");
 
+    DropDst1 = new TDropDst(this);
+    DropDst1->SetName("DropDst1");
+
     PopupMenu3 = new TPopupMenu(this);
     PopupMenu3->SetName("PopupMenu3");
     N3 = MenuItem(this, PopupMenu3, "N3", "このアイテムを削除");
@@ -348,6 +378,15 @@ void TFmMein::CreateDialogs() {
     OpenDialog2->Filter = kListFileFilter;
     OpenDialog2->DefaultExt = "dvn";
     OpenDialog2->Options = ofHideReadOnly | ofEnableSizing;
+
+    // Any file: no filter, no default extension.
+    SelectFolderDialog1 = new TSelectFolderDialog(this);
+    SelectFolderDialog1->SetName("SelectFolderDialog1");
+    SelectFolderDialog1->SetRootFolder(sfDrives);
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    OpenDialog1->Options = ofHideReadOnly | ofEnableSizing;
 }
 
 void TFmMein::PlaceBox(TMessageBoxRequest& request, int dx, int dy) {
@@ -410,4 +449,19 @@ void TFmMein::ShutdownSave() {
     // content.
     SaveRegistList(false);
     WriteSettings();
+}
+
+// ------------------------------------------------ dropped files, folder dialog
+
+void TFmMein::DropDst1FileDrop(TObject*, TStringList* files, int, int) {
+    PageControl1->SetActivePage(TabSheet1);
+    // Only the first name is offered; the others and the point are ignored.
+    if (files && files->Count() > 0)
+        OfferCandidate(files->Strings(0));
+}
+
+void TFmMein::btnSelectFolderClick(TObject*) {
+    if (!SelectFolderDialog1->Execute())
+        return;
+    OfferCandidate(SelectFolderDialog1->SelectDir());
 }

@@ -16,6 +16,8 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "MyFileOperation.h"
+#include "CSelFDlg.h"
+#include "DROPDST.h"
 #include "TrayIcon.h"
 
 class TFmMein : public TForm {
@@ -68,10 +70,40 @@ public:
     TButton* Button2; // "任意ファイル名で保存"
     TSaveDialog* SaveDialog1;
     TOpenDialog* OpenDialog2;
+    TOpenDialog* OpenDialog1; // the candidate file
+    TDropDst* DropDst1;       // files dropped on the window
+    TSelectFolderDialog* SelectFolderDialog1;
+    void DropDst1FileDrop(TObject* sender, TStringList* files, int x, int y);
+    void btnSelectFolderClick(TObject* sender);
+
+    // ---- registration (mainwindow/Registration.cpp)
+    // True when the path became the pending candidate.
+    bool SelectCandidate(const std::string& path);
+    void ShowCandidateIcon(const std::string& path);
+    // The common end of the ways of choosing a path.
+    void OfferCandidate(const std::string& path);
+    void RegisterCandidate();
+    void btnSelectFileClick(TObject* sender);
+    void btnRegistClick(TObject* sender);
 
     // ---- event handlers of the settings controls
     void ComboBox3Change(TObject* sender);
     void CheckBox3Click(TObject* sender);
+    // ---- commands of the settings and file tabs (mainwindow/Commands.cpp)
+    void Button5Click(TObject* sender);      // "再構築"
+    void Button4Click(TObject* sender);      // "全消去"
+    void SpeedButton2Click(TObject* sender); // "起動ファイル変更"
+    void SpeedButton1Click(TObject* sender); // "デフォルトに戻す"
+    void Button3Click(TObject* sender);      // "任意ファイルの読み込み"
+    void Button2Click(TObject* sender);      // "任意ファイル名で保存"
+
+    // ---- editing the roots in the tree (mainwindow/TreeEditing.cpp)
+    void DeleteSelectedRoot();
+    void TreeView1KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void N3Click(TObject* sender);
+    void TreeView1DragOver(TObject* sender, TObject* source, int x, int y, TDragState state,
+                           bool& accept);
+    void TreeView1DragDrop(TObject* sender, TObject* source, int x, int y);
 
     // ---- catalogue (catalogue/Catalogue.cpp)
     void BuildCatalogue();

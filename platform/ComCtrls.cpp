@@ -1,6 +1,9 @@
 #include "ComCtrls.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include <windowsx.h>
 
 #include "ImgList.h"
 
@@ -67,6 +70,16 @@ void TTreeNode::SetExpanded(bool value) {
 
 bool TTreeNode::Selected() const {
     return FOwner->FView->Selected() == this;
+}
+
+RECT TTreeNode::DisplayRect(bool textOnly) const {
+    // The message takes the item in the rectangle it fills.
+    RECT r{};
+    std::memcpy(&r, &FItem, sizeof FItem);
+    if (!SendMessageA(FOwner->FView->Handle(), TVM_GETITEMRECT, textOnly ? TRUE : FALSE,
+                      reinterpret_cast<LPARAM>(&r)))
+        r = RECT{};
+    return r;
 }
 
 // ------------------------------------------------------------- TTreeNodes
@@ -165,6 +178,8 @@ void TTreeNodes::EndUpdate() {
 TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), FItems(this) {}
 
 TTreeView::~TTreeView() {
+    if (FDragging)
+        EndDrag();
     // The window and the node objects go together.
     FItems.Clear();
 }
@@ -214,6 +229,127 @@ THitTests TTreeView::GetHitTestInfoAt(int x, int y) {
     info.pt = {x, y};
     SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
     return info.flags;
+}
+
+void TTreeView::CNNotify(TMessage& message) {
+    const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+    if ((header->code == TVN_BEGINDRAGA || header->code == TVN_BEGINDRAGW) &&
+        DragMode == dmAutomatic && !FDragging) {
+        // Both forms share the layout up to the fields read here.
+        const auto* info = reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
+        BeginAutoDrag(info->itemNew.hItem, info->ptDrag);
+    }
+    message.Result = 0;
+}
+
+void TTreeView::BeginAutoDrag(HTREEITEM item, POINT at) {
+    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    FDragging = true;
+    FDragInside = false;
+    FDragAccepted = false;
+    // The tree's own drag detection has given the mouse back by now; the
+    // drag keeps it until the button goes up.
+    SetCapture(Handle());
+    DragTo(at.x, at.y);
+}
+
+void TTreeView::DragTo(int x, int y) {
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    POINT screen{x, y};
+    ClientToScreen(Handle(), &screen);
+    bool accept = false;
+    try {
+        if (PtInRect(&window, screen)) {
+            const TDragState state = FDragInside ? dsDragMove : dsDragEnter;
+            FDragInside = true;
+            if (OnDragOver) {
+                accept = true;
+                OnDragOver(this, this, x, y, state, accept);
+            }
+        } else if (FDragInside) {
+            FDragInside = false;
+            if (OnDragOver) {
+                bool ignored = false;
+                OnDragOver(this, this, x, y, dsDragLeave, ignored);
+            }
+        }
+    } catch (...) {
+        // A failing question ends the drag; the error goes to the caller.
+        CancelDrag();
+        throw;
+    }
+    if (!FDragging) // the handler may have ended the drag
+        return;
+    FDragAccepted = accept;
+    TTreeNode* target = accept ? GetNodeAt(x, y) : nullptr;
+    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_DROPHILITE,
+                 reinterpret_cast<LPARAM>(target ? target->ItemId() : nullptr));
+    ShowDragCursor();
+}
+
+void TTreeView::ShowDragCursor() const {
+    ::SetCursor(LoadCursorA(nullptr, FDragAccepted ? reinterpret_cast<LPCSTR>(IDC_ARROW)
+                                                   : reinterpret_cast<LPCSTR>(IDC_NO)));
+}
+
+void TTreeView::EndDrag() {
+    // Cleared first: giving the capture back reports WM_CAPTURECHANGED.
+    FDragging = false;
+    FDragInside = false;
+    FDragAccepted = false;
+    if (HandleAllocated()) {
+        SendMessageA(Handle(), TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+        if (GetCapture() == Handle())
+            ReleaseCapture();
+    }
+}
+
+void TTreeView::CancelDrag() {
+    if (FDragging)
+        EndDrag();
+}
+
+void TTreeView::WndProc(TMessage& message) {
+    if (FDragging) {
+        switch (message.Msg) {
+        case WM_MOUSEMOVE:
+            DragTo(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+            message.Result = 0;
+            return;
+        case WM_LBUTTONUP: {
+            const int x = GET_X_LPARAM(message.LParam);
+            const int y = GET_Y_LPARAM(message.LParam);
+            // The drop goes where the button was released.
+            DragTo(x, y);
+            const bool drop = FDragging && FDragAccepted;
+            EndDrag();
+            message.Result = 0;
+            if (drop && OnDragDrop)
+                OnDragDrop(this, this, x, y);
+            return;
+        }
+        case WM_SETCURSOR:
+            ShowDragCursor();
+            message.Result = TRUE;
+            return;
+        case WM_KEYDOWN:
+            if (message.WParam == VK_ESCAPE) {
+                CancelDrag();
+                message.Result = 0;
+                return;
+            }
+            break;
+        case WM_CAPTURECHANGED:
+            // Another window took the mouse: the drag cannot go on.
+            if (reinterpret_cast<HWND>(message.LParam) != Handle())
+                EndDrag();
+            break;
+        default:
+            break;
+        }
+    }
+    TWinControl::WndProc(message);
 }
 
 // ------------------------------------------------------------- TTabSheet

@@ -1,6 +1,7 @@
 // The tree view on a real SysTreeView32.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     bool Expanded() const;
     void SetExpanded(bool value);
     bool Selected() const;
+    // The item's row (or, with textOnly, its text) in client coordinates;
+    // empty when the item is not visible.
+    RECT DisplayRect(bool textOnly) const;
 
 private:
     friend class TTreeNodes;
@@ -95,6 +99,14 @@ enum THitTest : unsigned {
 };
 using THitTests = unsigned;
 
+// Whether pressing the left button on a node and moving starts a drag.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// Asked while a drag moves over the control; accept comes in true.
+using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
+                                          TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
+
 class TTreeView : public TWinControl {
 public:
     explicit TTreeView(TComponent* owner);
@@ -110,13 +122,36 @@ public:
     TTreeNode* GetNodeAt(int x, int y);
     THitTests GetHitTestInfoAt(int x, int y);
 
+    // Automatic: a drag of a node starts when the tree reports one; the
+    // dragged node becomes the selected one and is its own source. Only
+    // drops on this tree are supported.
+    TDragMode DragMode = dmManual;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    bool Dragging() const { return FDragging; }
+    // Ends a running drag without a drop.
+    void CancelDrag();
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void WndProc(TMessage& message) override;
+    void CNNotify(TMessage& message) override;
 
 private:
+    void BeginAutoDrag(HTREEITEM item, POINT at);
+    // Asks OnDragOver about a point (client coordinates) and shows the
+    // answer with the drop highlight and the pointer.
+    void DragTo(int x, int y);
+    void ShowDragCursor() const;
+    // Clears the highlight and gives the mouse back.
+    void EndDrag();
+
     TTreeNodes FItems;
     TImageList* FImages = nullptr;
+    bool FDragging = false;
+    bool FDragInside = false; // the pointer was over the tree at the last move
+    bool FDragAccepted = false;
 };
 
 class TPageControl;

@@ -1,0 +1,35 @@
+// The commands of the tabs "動作設定" and "ファイル設定".
+#include "UnMein.h"
+
+#include "BusyCursor.h"
+
+void TFmMein::Button5Click(TObject*) {
+    TBusyCursor busy;
+    ClearCatalogue();
+    BuildCatalogue();
+}
+
+void TFmMein::Button4Click(TObject*) {
+    ClearAll();
+}
+
+void TFmMein::SpeedButton2Click(TObject*) {
+    // Nothing is loaded or saved now: the list goes to the new file at close.
+    if (!OpenDialog2->Execute())
+        return;
+    FStartupFile = OpenDialog2->FileName;
+    Label6->SetCaption(FStartupFile);
+}
+
+void TFmMein::SpeedButton1Click(TObject*) {
+    FStartupFile = FAppDir + "default.dvn";
+    Label6->SetCaption(FStartupFile);
+}
+
+void TFmMein::Button3Click(TObject*) {
+    OpenRegistList(true);
+}
+
+void TFmMein::Button2Click(TObject*) {
+    SaveRegistList(true);
+}

@@ -1,0 +1,251 @@
+// The commands of the tabs "動作設定" and "ファイル設定": what each changes at
+// once and what the program writes at close.
+#include <gtest/gtest.h>
+
+#include "IniFiles.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+void Click(TWinControl* control) {
+    SendMessageA(GetParent(control->Handle()), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(control->Handle()), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control->Handle()));
+}
+
+// Answers every file dialog with `name` (cancel when empty) and keeps the
+// requests.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::string name) : FName(std::move(name)) {
+        SetFileDialogHandler([this](const TFileDialogRequest& r, std::string& chosen) {
+            Requests.push_back(r);
+            chosen = FName;
+            return !FName.empty();
+        });
+    }
+    ~DialogAnswer() { SetFileDialogHandler(nullptr); }
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+    std::vector<TFileDialogRequest> Requests;
+
+private:
+    std::string FName;
+};
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FolderMode = 0;
+        NoDuplicate = true;
+        form->SetAppDir(folder.Path());
+        form->DoCreate();
+        form->Handle();
+        a = folder.File("a.txt", "a");
+        b = folder.File("b.txt", "b");
+        dir = folder.Folder("dir");
+        folder.File("dir\\one.txt");
+    }
+    void TearDown() override {
+        FolderMode = 0;
+        NoDuplicate = true;
+    }
+    void Build(const std::vector<std::string>& paths) {
+        form->FRegistList->Assign(TStringList());
+        for (const auto& p : paths)
+            form->FRegistList->Add(p);
+        form->ClearCatalogue();
+        form->BuildCatalogue();
+    }
+    // Destroying the window is the program's close: it saves.
+    void Close() { form.reset(); }
+    std::string Ini(const char* section, const char* key) {
+        TIniFile ini(folder / "qelmor.ini");
+        return ini.ReadString(section, key, "<none>");
+    }
+    // A pending candidate that no command may touch.
+    void MakePending() {
+        form->OfferCandidate(b);
+        ASSERT_FALSE(form->FRegistered);
+    }
+    void ExpectStillPending() {
+        EXPECT_FALSE(form->FRegistered);
+        EXPECT_EQ(form->FCandidate, b);
+        EXPECT_TRUE(form->btnRegist->Enabled());
+        EXPECT_FALSE(form->Label1->Caption().empty());
+    }
+
+    // Declared first so that it goes last: a box no test asked for is
+    // answered (and reported) instead of waiting for a user.
+    struct StrayBoxes : MessageBoxRecorder {
+        ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
+    } strayBoxes;
+    TempFolder folder; // outlives the form, which saves into it
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    std::string a, b, dir;
+};
+
+TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
+    Build({a, dir});
+    ASSERT_EQ(form->FLaunchList->Count(), 3) << "a, the folder's head and one.txt";
+    folder.File("dir\\two.txt");
+    FolderMode = 1;
+    form->ComboBox2->SetItemIndex(1);
+    EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), a) << "nothing changes before";
+    MakePending();
+    Screen->SetCursor(crHourGlass);
+    Click(form->Button5);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{a, dir}))
+        << "the folder is kept whole now";
+    EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "a.txt");
+
+    FolderMode = 0;
+    Click(form->Button5);
+    EXPECT_EQ(form->FLaunchList->Count(), 4) << "expanded again, with the new file";
+    ExpectStillPending();
+}
+
+TEST_F(Commands, RebuildOfAnEmptyListLeavesEverythingEmpty) {
+    Click(form->Button5);
+    EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
+    EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
+    EXPECT_EQ(form->FLaunchList->Count(), 0);
+}
+
+TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
+    Build({a, dir});
+    MakePending();
+    MessageBoxRecorder boxes;
+    Click(form->Button4);
+    EXPECT_TRUE(boxes.Texts().empty()) << "no question";
+    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
+    EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
+    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    ExpectStillPending();
+    const std::string startup = form->FStartupFile;
+    Close();
+    EXPECT_EQ(startup, folder / "default.dvn");
+    EXPECT_TRUE(FileExists(startup));
+    EXPECT_EQ(ReadFileBytes(startup), "");
+}
+
+TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
+    Build({a, b});
+    const std::string chosen = folder / "later\\..\\new list.dvn";
+    folder.Folder("later");
+    {
+        DialogAnswer cancel("");
+        Click(form->SpeedButton2);
+        EXPECT_EQ(form->FStartupFile, folder / "default.dvn") << "cancel changes nothing";
+    }
+    DialogAnswer answer(chosen);
+    Click(form->SpeedButton2);
+    EXPECT_EQ(form->FStartupFile, chosen) << "taken unchanged";
+    EXPECT_EQ(form->Label6->Caption(), chosen);
+    EXPECT_FALSE(FileExists(chosen)) << "nothing is saved before the close";
+    ASSERT_EQ(answer.Requests.size(), 1u);
+    EXPECT_FALSE(answer.Requests[0].Save);
+    EXPECT_EQ(answer.Requests[0].DefaultExt, "dvn");
+    Close();
+    EXPECT_EQ(ReadFileBytes(chosen), a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(Ini("File", "Load"), chosen);
+    EXPECT_FALSE(FileExists(folder / "default.dvn"));
+
+    // The next start loads it.
+    TFmMein next(nullptr);
+    next.SetAppDir(folder.Path());
+    next.DoCreate();
+    EXPECT_EQ(next.FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(next.Label6->Caption(), chosen);
+    next.FRegistList->Clear(); // what the next close writes does not matter here
+}
+
+TEST_F(Commands, BackToTheDefaultStartupFile) {
+    form->FStartupFile = folder / "other.dvn";
+    form->Label6->SetCaption(form->FStartupFile);
+    Build({a});
+    MessageBoxRecorder boxes;
+    Click(form->SpeedButton1);
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(form->FStartupFile, folder.Path() + "\\default.dvn");
+    EXPECT_EQ(form->Label6->Caption(), form->FStartupFile);
+    Close();
+    EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), a + "\r\n");
+    EXPECT_FALSE(FileExists(folder / "other.dvn"));
+    EXPECT_EQ(Ini("File", "Load"), folder / "default.dvn");
+}
+
+TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
+    Build({a});
+    const std::string other = folder.File("other.dvn", b + "\r\n" + dir + "\r\n");
+    MakePending();
+    {
+        DialogAnswer cancel("");
+        Click(form->Button3);
+        EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    }
+    DialogAnswer answer(other);
+    Click(form->Button3);
+    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{b, dir}));
+    EXPECT_EQ(form->TreeView1->Items()->RootCount(), 2);
+    EXPECT_EQ(form->FLaunchList->Strings(0), b);
+    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    ExpectStillPending();
+    Close();
+    EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), b + "\r\n" + dir + "\r\n");
+    EXPECT_EQ(ReadFileBytes(other), b + "\r\n" + dir + "\r\n") << "the loaded file is unchanged";
+}
+
+TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
+    Build({a, dir});
+    const std::string copy = folder / "copy.dvn";
+    {
+        DialogAnswer cancel("");
+        Click(form->Button2);
+        EXPECT_FALSE(FileExists(copy));
+    }
+    DialogAnswer answer(copy);
+    Click(form->Button2);
+    EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n");
+    ASSERT_EQ(answer.Requests.size(), 1u);
+    EXPECT_TRUE(answer.Requests[0].Save);
+    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    form->ClearAll();
+    Close();
+    EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n") << "not written again at close";
+    EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), "");
+}
+
+TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {
+    Build({a});
+    DialogAnswer answer(folder / "no such folder\\x.dvn");
+    MessageBoxRecorder boxes;
+    Click(form->Button2);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONMASK, UINT(MB_ICONSTOP));
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+}
+
+TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
+    form->ComboBox3->SetItemIndex(1);
+    form->ComboBox3Change(form->ComboBox3);
+    EXPECT_EQ(FolderMode, 1);
+    form->CheckBox1->SetChecked(true);
+    form->OfferCandidate(dir);
+    EXPECT_EQ(form->FLaunchList->ToVector(), std::vector<std::string>{dir})
+        << "the next registration keeps the folder whole";
+
+    form->CheckBox3->SetChecked(false); // as a click on the box
+    EXPECT_FALSE(NoDuplicate);
+    form->OfferCandidate(dir);
+    EXPECT_EQ(form->FRegistList->Count(), 2) << "the next registration allows a duplicate";
+    Close();
+    EXPECT_EQ(Ini("Folder", "Expand"), "1");
+    EXPECT_EQ(Ini("Regist", "Multi"), "0");
+}
+
+} // namespace

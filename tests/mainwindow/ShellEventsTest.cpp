@@ -1,0 +1,115 @@
+// Files dropped on the main window and folders chosen in the shell's folder
+// browser become registration candidates.
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "Strfunc.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+// An HDROP as the shell builds it: ANSI names after the header, each
+// NUL-terminated, then one more NUL.
+HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
+    size_t bytes = sizeof(DROPFILES) + 1;
+    for (const auto& name : names)
+        bytes += name.size() + 1;
+    HGLOBAL drop = GlobalAlloc(GHND, bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = point;
+    header->fNC = FALSE;
+    header->fWide = FALSE;
+    char* text = reinterpret_cast<char*>(header + 1);
+    for (const auto& name : names) {
+        memcpy(text, name.c_str(), name.size() + 1);
+        text += name.size() + 1;
+    }
+    GlobalUnlock(drop);
+    return drop;
+}
+
+class ShellEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NoDuplicate = true;
+        form->SetAppDir(folder.Path());
+        form->DoCreate();
+        form->Handle();
+    }
+    void Drop(const std::vector<std::string>& names) {
+        SendMessageA(form->Handle(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(MakeDrop(names, {40, 50})), 0);
+    }
+    TempFolder folder; // outlives the form, which saves into it
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+};
+
+TEST_F(ShellEvents, TheWholeWindowAcceptsDroppedFiles) {
+    EXPECT_TRUE(GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+TEST_F(ShellEvents, ThreeDroppedFilesOfferTheFirstOnTheFirstTab) {
+    const std::string a = folder.File("a.txt"), b = folder.File("b.txt"), c = folder.File("c.txt");
+    form->PageControl1->SetActivePage(form->TabSheet3);
+    Drop({a, b, c});
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet1);
+    EXPECT_EQ(form->FCandidate, a);
+    EXPECT_FALSE(form->FRegistered);
+    EXPECT_EQ(form->Label1->Caption(), WrapText(a, 40));
+    EXPECT_TRUE(form->FRegistList->ToVector().empty()) << "registered only by the button";
+
+    // Ticked: the dropped file is registered at once.
+    form->CheckBox1->SetChecked(true);
+    form->FRegistered = true;
+    Drop({b});
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{b});
+}
+
+TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {
+    const std::string a = folder.File("a.txt"), b = folder.File("b.txt");
+    Drop({a});
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    MessageBoxRecorder boxes(IDNO);
+    Drop({b});
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet1);
+    EXPECT_EQ(form->FCandidate, a) << "No keeps the pending candidate";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+}
+
+// The real folder browser, answered from a helper thread: the folder is
+// selected in it, then OK is pressed.
+TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
+    const std::string chosen = folder.Folder("Chosen");
+    EXPECT_EQ(form->SelectFolderDialog1->RootFolder(), sfDrives);
+    auto driver = std::async(std::launch::async, [chosen] {
+        for (int i = 0; i < 1000; ++i) {
+            HWND dialog = nullptr;
+            while ((dialog = FindWindowExA(nullptr, dialog, "#32770", nullptr)) != nullptr) {
+                if (!IsWindowVisible(dialog) ||
+                    !FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr))
+                    continue;
+                Sleep(300);
+                SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
+                             reinterpret_cast<LPARAM>(chosen.c_str()));
+                Sleep(300);
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+                return true;
+            }
+            Sleep(10);
+        }
+        return false;
+    });
+    form->btnSelectFolderClick(nullptr);
+    ASSERT_TRUE(driver.get()) << "the folder browser did not appear";
+    EXPECT_EQ(form->FCandidate, chosen);
+    EXPECT_EQ(form->SelectFolderDialog1->SelectDir(), chosen) << "the next run opens there";
+    EXPECT_FALSE(form->FRegistered);
+}
+
+} // namespace
