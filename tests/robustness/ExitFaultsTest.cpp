@@ -1,0 +1,162 @@
+// The close-time save when the files cannot be written: the error is shown
+// once, the old files stay whole, and nothing else in the folder changes.
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "Handles.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "UnMein.h"
+
+namespace {
+
+// Every file and folder under `root`, by relative name, with its bytes
+// (folders end with a backslash and hold nothing).
+void Collect(const std::string& root, const std::string& relative,
+             std::map<std::string, std::string>& into) {
+    WIN32_FIND_DATAA found{};
+    const std::string folder = relative.empty() ? root : root + "\\" + relative;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = relative.empty() ? name : relative + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            into[path + "\\"] = "";
+            Collect(root, path, into);
+        } else {
+            into[path] = ReadFileBytes(root + "\\" + path);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    Collect(root, "", files);
+    return files;
+}
+
+std::string Names(const std::map<std::string, std::string>& files) {
+    std::string names;
+    for (const auto& entry : files)
+        names += entry.first + " (" + std::to_string(entry.second.size()) + " bytes)\n";
+    return Printable(names);
+}
+
+struct StrayBoxes : MessageBoxRecorder {
+    ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(static_cast<bool>(file)) << Printable(path);
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+}
+
+const char kSettings[] = "[Regist]\r\nDDReg=0\r\n[File]\r\nLoad=default.dvn\r\n";
+
+class ExitFaults : public ::testing::Test {
+protected:
+    void MakeForm(const std::string& appDir) {
+        form = std::make_unique<TFmMein>(nullptr);
+        form->SetAppDir(appDir);
+        form->DoCreate();
+        form->Handle();
+    }
+    // Loads the list {A} from appDir, then adds B and changes a setting, so
+    // that any write of either file would change its bytes.
+    void StartIn(const std::string& appDir) {
+        A = folder.File("a.txt", "a");
+        B = folder.File("b.txt", "b");
+        list = appDir + "\\default.dvn";
+        settings = appDir + "\\qelmor.ini";
+        WriteBytes(list, A + "\r\n");
+        WriteBytes(settings, kSettings);
+        MakeForm(appDir);
+        ASSERT_EQ(form->FStartupFile, list);
+        ASSERT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{A});
+        form->FRegistList->Add(B);
+        form->CheckBox1->SetChecked(true);
+    }
+    // The close-time save raises for its caller; destruction shows it once.
+    void SaveAndCloseFailing() {
+        MessageBoxRecorder boxes;
+        try {
+            form->ShutdownSave();
+            ADD_FAILURE() << "the save reported nothing";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, "ファイル " + list + " を作成できません") << Printable(e.Message);
+        }
+        EXPECT_TRUE(boxes.Texts().empty()) << "raised for the caller to show";
+        form.reset();
+        ASSERT_EQ(boxes.Texts().size(), 1u) << "one error box at the end";
+        EXPECT_EQ(boxes.Texts()[0], "ファイル " + list + " を作成できません.")
+            << Printable(boxes.Texts()[0]);
+        EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
+    }
+
+    StrayBoxes strayBoxes; // goes last: a box nobody expected does not hang
+    TempFolder folder;     // outlives the form, which saves into it
+    std::unique_ptr<TFmMein> form;
+    std::string A, B, list, settings;
+};
+
+TEST_F(ExitFaults, WithoutAFaultTheCloseWritesBothFilesAndNothingElse) {
+    ASSERT_NO_FATAL_FAILURE(StartIn(folder.Path()));
+    const auto before = Snapshot(folder.Path());
+    {
+        MessageBoxRecorder boxes;
+        form.reset();
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+    EXPECT_EQ(ReadFileBytes(list), A + "\r\n" + B + "\r\n");
+    EXPECT_NE(ReadFileBytes(settings), kSettings);
+    EXPECT_NE(ReadFileBytes(settings).find("DDReg=1"), std::string::npos);
+    auto after = Snapshot(folder.Path());
+    after.erase("default.dvn");
+    after.erase("qelmor.ini");
+    auto unchanged = before;
+    unchanged.erase("default.dvn");
+    unchanged.erase("qelmor.ini");
+    EXPECT_EQ(after, unchanged) << Names(after);
+}
+
+TEST_F(ExitFaults, ALockedStartupFileKeepsBothFilesWholeAndLeavesNoTemporaryFile) {
+    ASSERT_NO_FATAL_FAILURE(StartIn(folder.Path()));
+    const auto before = Snapshot(folder.Path());
+    ASSERT_EQ(before.at("default.dvn"), A + "\r\n");
+    ASSERT_EQ(before.at("qelmor.ini"), kSettings);
+    {
+        // As root a read-only file is still writable: a lock refuses for real.
+        FileHandle lock(
+            CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(static_cast<bool>(lock));
+        ASSERT_NO_FATAL_FAILURE(SaveAndCloseFailing());
+    }
+    const auto after = Snapshot(folder.Path());
+    EXPECT_EQ(after, before) << "now:\n" << Names(after) << "before:\n" << Names(before);
+}
+
+TEST_F(ExitFaults, AVanishedProgramFolderIsReportedAndNothingIsCreated) {
+    const std::string app = folder.Folder("program");
+    ASSERT_NO_FATAL_FAILURE(StartIn(app));
+    RemoveTree(app);
+    ASSERT_EQ(GetFileAttributesA(app.c_str()), INVALID_FILE_ATTRIBUTES);
+    const auto before = Snapshot(folder.Path());
+    ASSERT_EQ(before.size(), 2u) << Names(before);
+    ASSERT_NO_FATAL_FAILURE(SaveAndCloseFailing());
+    EXPECT_EQ(GetFileAttributesA(app.c_str()), INVALID_FILE_ATTRIBUTES) << "not made again";
+    const auto after = Snapshot(folder.Path());
+    EXPECT_EQ(after, before) << Names(after);
+}
+
+} // namespace

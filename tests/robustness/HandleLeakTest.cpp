@@ -1,0 +1,159 @@
+// Long use must not leak window-system objects: rebuilds, registrations,
+// deletions and pop-ups of the launcher menu, 200 times over.
+#include <gtest/gtest.h>
+
+#include "HandleCensus.h"
+#include "MenuDriver.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+// A box no step asked for is answered (and reported) instead of waiting.
+struct StrayBoxes : MessageBoxRecorder {
+    ~StrayBoxes() {
+        EXPECT_TRUE(Texts().empty())
+            << Printable(Texts().front()) << " and " << Texts().size() - 1 << " more";
+    }
+};
+
+TEST(HandleCensus, SeesWhatIsCreatedAndWhatIsFreed) {
+    ASSERT_GT(InstallHandleCensus(), 0) << "no watched function is imported";
+    const HandleCounts before = LiveHandles();
+    HMENU menu = CreatePopupMenu();
+    HICON icon = CopyIcon(LoadIconA(nullptr, IDI_APPLICATION));
+    LOGFONTA lf{};
+    lf.lfHeight = -12;
+    HFONT font = CreateFontIndirectA(&lf);
+    HandleCounts after = LiveHandles();
+    EXPECT_EQ(after.Menus, before.Menus + 1);
+    EXPECT_EQ(after.Icons, before.Icons + 1);
+    EXPECT_EQ(after.GdiObjects, before.GdiObjects + 1);
+    DestroyMenu(menu);
+    DestroyIcon(icon);
+    DeleteObject(font);
+    after = LiveHandles();
+    EXPECT_EQ(after, before) << after.ToString() << " against " << before.ToString();
+}
+
+class HandleLeaks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallHandleCensus();
+        NoDuplicate = false;
+        FolderMode = 0; // folders become submenus: native menus of every depth
+        form->SetAppDir(folder.Path());
+        form->DoCreate();
+        form->Handle();
+        form->CheckBox1->SetChecked(false);
+        form->CheckBox3->SetChecked(false);
+        NoDuplicate = false;
+        form->ComboBox3->SetItemIndex(0);
+        FolderMode = 0;
+        A = folder.File("tree\\a.txt", "a");
+        Sub = folder.Folder("tree\\sub");
+        folder.File("tree\\sub\\b.txt", "b");
+        folder.File("tree\\sub\\deeper\\c.txt", "c");
+        B = folder.File("tree\\d.txt", "d");
+        R = folder.File("tree\\registered.txt", "r");
+    }
+    TTreeView* Tree() { return form->TreeView1; }
+
+    // One round of the four operations, each checked for its effect.
+    void Cycle() {
+        form->FRegistList->Clear();
+        for (const std::string& path : {A, Sub, B})
+            form->FRegistList->Add(path);
+        form->ClearCatalogue();
+        form->BuildCatalogue();
+        ASSERT_EQ(Tree()->Items()->RootCount(), 3);
+
+        form->OfferCandidate(R);
+        ASSERT_EQ(form->FCandidate, R);
+        form->RegisterCandidate();
+        form->ClearCandidateView();
+        ASSERT_EQ(form->FRegistList->Count(), 4);
+        ASSERT_EQ(Tree()->Items()->RootCount(), 4);
+
+        Tree()->SetSelected(Tree()->Items()->Root(0));
+        form->DeleteSelectedRoot();
+        ASSERT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{Sub, B, R}));
+        ASSERT_EQ(Tree()->Items()->RootCount(), 3);
+
+        int shownItems = -1;
+        bool ran = false;
+        {
+            // The helper closes the menu at once; its destructor waits for it.
+            MenuScript script(
+                [&](HWND window) {
+                    ran = true;
+                    shownItems = GetMenuItemCount(MenuOfWindow(window));
+                },
+                5000);
+            form->PopupMenu1->Popup(40, 40);
+        }
+        ASSERT_TRUE(ran) << "the launcher menu never showed";
+        ASSERT_EQ(shownItems, 3) << "one item per root";
+        PumpMessages();
+    }
+
+    StrayBoxes boxes;
+    TempFolder folder; // outlives the form, which saves into it
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    std::string A, Sub, B, R;
+};
+
+TEST_F(HandleLeaks, TwoHundredCyclesEndWhereTheFirstOneEnded) {
+    const HANDLE self = GetCurrentProcess();
+    Cycle();
+    if (HasFatalFailure())
+        return;
+    const DWORD gdiFirst = GetGuiResources(self, GR_GDIOBJECTS);
+    const DWORD userFirst = GetGuiResources(self, GR_USEROBJECTS);
+    const HandleCounts first = LiveHandles();
+    const DWORD start = GetTickCount();
+    for (int cycle = 2; cycle <= 200; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Cycle();
+        if (HasFatalFailure())
+            return;
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    const HandleCounts churn = CreatedHandles();
+
+    const DWORD gdiLast = GetGuiResources(self, GR_GDIOBJECTS);
+    const DWORD userLast = GetGuiResources(self, GR_USEROBJECTS);
+    const HandleCounts last = LiveHandles();
+    std::printf("after cycle 1: GDI %lu, USER %lu; program's own: %s\n",
+                static_cast<unsigned long>(gdiFirst), static_cast<unsigned long>(userFirst),
+                first.ToString().c_str());
+    std::printf("after cycle 200: GDI %lu, USER %lu; program's own: %s\n",
+                static_cast<unsigned long>(gdiLast), static_cast<unsigned long>(userLast),
+                last.ToString().c_str());
+    std::printf("created in all: %s\n", churn.ToString().c_str());
+    std::printf("199 cycles took %lu ms\n", static_cast<unsigned long>(elapsed));
+
+    if (gdiFirst != 0 && userFirst != 0) {
+        EXPECT_LE(gdiLast, gdiFirst) << "GDI objects grew";
+        EXPECT_LE(userLast, userFirst) << "USER objects grew";
+    } else {
+        // The system does not count (Wine's GetGuiResources returns 0):
+        // only the census below, the objects the program creates, applies.
+        std::printf("GetGuiResources reports 0 here: the program's own objects are counted\n");
+    }
+    // The census must have seen the objects each cycle makes and frees, or
+    // its check below proves nothing.
+    // (The launcher keeps one native menu per depth and refills it, so
+    // menus are made once; icons are made for every item of every build.)
+    EXPECT_GT(first.Menus, 0) << "the launcher's native menu";
+    EXPECT_GE(churn.Icons, 200 * 5) << "an icon per catalogue item and candidate";
+    // Checked in every case: what the program made and still holds.
+    EXPECT_EQ(last.Menus, first.Menus) << "menus";
+    EXPECT_EQ(last.Icons, first.Icons) << "icons";
+    EXPECT_EQ(last.GdiObjects, first.GdiObjects) << "fonts and bitmaps";
+    EXPECT_EQ(last.ImageLists, first.ImageLists) << "image lists";
+    EXPECT_EQ(last.Windows, first.Windows) << "windows";
+}
+
+} // namespace
