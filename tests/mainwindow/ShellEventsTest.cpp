@@ -34,6 +34,21 @@ HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
     return drop;
 }
 
+std::string SelectedText(HWND tree) {
+    HTREEITEM item =
+        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item)
+        return std::string();
+    char text[MAX_PATH] = {};
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
 class ShellEvents : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,10 +109,15 @@ TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
                 if (!IsWindowVisible(dialog) ||
                     !FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr))
                     continue;
-                Sleep(300);
-                SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
-                             reinterpret_cast<LPARAM>(chosen.c_str()));
-                Sleep(300);
+                // Wine now and then ignores a selection request made while
+                // the browser is still filling its tree: ask until the tree
+                // shows the folder selected.
+                HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+                for (int attempt = 0; attempt < 25 && SelectedText(tree) != "Chosen"; ++attempt) {
+                    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
+                                 reinterpret_cast<LPARAM>(chosen.c_str()));
+                    Sleep(200);
+                }
                 PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                 return true;
             }
