@@ -149,6 +149,11 @@ protected:
                                   return mainWindow && trayWindow;
                               }))
             << "the program's windows did not appear; it has " << DescribeWindows();
+        // The splash goes once the main window's creation is complete and
+        // the message loop runs: only then is the program ready to drive.
+        ASSERT_TRUE(
+            WaitUntil(20000, [&] { return WindowsOf(process->Id(), "TDorvaneForm").size() == 1; }))
+            << "the splash stayed; the program has " << DescribeWindows();
         EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the main window starts hidden";
     }
 
@@ -251,7 +256,8 @@ TEST_F(Program, LaunchesFromTheTrayAndSavesWhenClosedByItsMenu) {
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
     ExpectFilesWritten(first + "\r\n" + second + "\r\n");
-    EXPECT_TRUE(boxes->Texts().empty());
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
 TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
@@ -276,7 +282,8 @@ TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
     ExpectFilesWritten(second + "\r\n" + first + "\r\n");
-    EXPECT_TRUE(boxes->Texts().empty());
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
 } // namespace
