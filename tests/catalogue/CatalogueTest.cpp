@@ -9,18 +9,6 @@
 
 namespace {
 
-std::vector<TMenuItem*> AllItems(TMenuItem* root) {
-    std::vector<TMenuItem*> items;
-    std::function<void(TMenuItem*)> walk = [&](TMenuItem* parent) {
-        for (int i = 0; i < parent->Count(); ++i) {
-            items.push_back(parent->Items(i));
-            walk(parent->Items(i));
-        }
-    };
-    walk(root);
-    return items;
-}
-
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {

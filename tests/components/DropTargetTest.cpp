@@ -61,26 +61,6 @@ TFileDropEvent RecordInto(DropRecord& record, TObject* expectedSender) {
     };
 }
 
-// A drop as the shell makes it: ANSI names, each NUL-terminated, then a NUL.
-HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
-    size_t bytes = 1;
-    for (const auto& name : names)
-        bytes += name.size() + 1;
-    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
-    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
-    header->pFiles = sizeof(DROPFILES);
-    header->pt = point;
-    header->fNC = FALSE;
-    header->fWide = FALSE;
-    char* p = reinterpret_cast<char*>(header + 1);
-    for (const auto& name : names) {
-        std::memcpy(p, name.c_str(), name.size() + 1);
-        p += name.size() + 1;
-    }
-    GlobalUnlock(drop);
-    return drop;
-}
-
 // DragFinish frees the drop's memory.
 bool Finished(HGLOBAL drop) {
     return GlobalFlags(drop) == GMEM_INVALID_HANDLE;

@@ -37,18 +37,6 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-std::vector<TMenuItem*> AllItems(TMenuItem* root) {
-    std::vector<TMenuItem*> items;
-    std::function<void(TMenuItem*)> walk = [&](TMenuItem* parent) {
-        for (int i = 0; i < parent->Count(); ++i) {
-            items.push_back(parent->Items(i));
-            walk(parent->Items(i));
-        }
-    };
-    walk(root);
-    return items;
-}
-
 // A main window with its catalogue, a current folder of its own and the
 // marker's records going to a file of the test.
 class Launch : public ::testing::Test {

@@ -13,27 +13,6 @@
 
 namespace {
 
-// An HDROP as the shell builds it: ANSI names after the header, each
-// NUL-terminated, then one more NUL.
-HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const auto& name : names)
-        bytes += name.size() + 1;
-    HGLOBAL drop = GlobalAlloc(GHND, bytes);
-    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
-    header->pFiles = sizeof(DROPFILES);
-    header->pt = point;
-    header->fNC = FALSE;
-    header->fWide = FALSE;
-    char* text = reinterpret_cast<char*>(header + 1);
-    for (const auto& name : names) {
-        memcpy(text, name.c_str(), name.size() + 1);
-        text += name.size() + 1;
-    }
-    GlobalUnlock(drop);
-    return drop;
-}
-
 std::string SelectedText(HWND tree) {
     HTREEITEM item =
         reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));

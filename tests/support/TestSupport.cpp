@@ -2,6 +2,9 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 #include "Forms.h"
 #include "Handles.h"
@@ -181,4 +184,35 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
     for (int i = 0; i < 500 && !IsFolderPath(link); ++i)
         Sleep(10);
     return IsFolderPath(link);
+}
+
+std::vector<TMenuItem*> AllItems(TMenuItem* root) {
+    std::vector<TMenuItem*> items;
+    std::function<void(TMenuItem*)> walk = [&](TMenuItem* parent) {
+        for (int i = 0; i < parent->Count(); ++i) {
+            items.push_back(parent->Items(i));
+            walk(parent->Items(i));
+        }
+    };
+    walk(root);
+    return items;
+}
+
+HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
+    size_t bytes = 1;
+    for (const auto& name : names)
+        bytes += name.size() + 1;
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = point;
+    header->fNC = FALSE;
+    header->fWide = FALSE;
+    char* p = reinterpret_cast<char*>(header + 1);
+    for (const auto& name : names) {
+        std::memcpy(p, name.c_str(), name.size() + 1);
+        p += name.size() + 1;
+    }
+    GlobalUnlock(drop);
+    return drop;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Dialogs.h"
+#include "Menus.h"
 
 // A fresh folder under the system's temporary folder, removed with
 // everything in it when the object goes.
@@ -66,3 +67,10 @@ void PumpMessages();
 // Cp932 text from UTF-8 source literals is compiled as cp932 already; this
 // turns a test's byte string into something readable in failure output.
 std::string Printable(const std::string& bytes);
+
+// Every item below root, depth first (a parent before its children).
+std::vector<TMenuItem*> AllItems(TMenuItem* root);
+
+// A drop as the shell makes it: ANSI names after the header, each
+// NUL-terminated, then one more NUL. The receiver frees it (DragFinish).
+HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point);
