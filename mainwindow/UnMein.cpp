@@ -148,6 +148,7 @@ void TFmMein::FormCreate(TObject*) {
             FUnreadStartupFile = FStartupFile;
         Application->HandleException(this);
     }
+    FStartupLoaded = true;
     if (FmOpen) {
         FmOpen->Release();
         FmOpen = nullptr;
@@ -429,6 +430,10 @@ void TFmMein::Inform(const std::string& text) {
 }
 
 void TFmMein::ShutdownSave() {
+    // Until the start-up has loaded them, the files on disk are this run's
+    // state; they are left exactly as they are.
+    if (!FStartupLoaded)
+        return;
     // A startup file that could not be read at start still holds the
     // user's list: it is never replaced by this run's list alone. If it
     // can be read now, this run's entries are added after its own.

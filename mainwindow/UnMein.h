@@ -200,6 +200,10 @@ private:
     bool FDestroyed = false;
     // The startup file when it existed but could not be read at start.
     std::string FUnreadStartupFile;
+    // Set once the start-up has read the settings and the startup list.
+    // The end of the logon can be asked while the catalogue is being built
+    // (inside a shell call); saving then would write a list not yet loaded.
+    bool FStartupLoaded = false;
     std::string FAppDir; // with its trailing backslash
     // Places a box relative to this window's top-left corner on screen.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);

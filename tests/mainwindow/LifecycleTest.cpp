@@ -217,6 +217,37 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     EXPECT_EQ(List(), b + "\r\n");
 }
 
+TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
+    // The query can arrive while the start-up is still building the
+    // catalogue (inside a shell call). The files on disk then still hold
+    // the user's state and must not be replaced by a list not yet loaded.
+    const std::string a = folder.File("a.txt");
+    const std::string b = folder.File("b.txt");
+    const std::string list = folder.File("default.dvn", a + "\r\n" + b + "\r\n");
+    const std::string ini = folder.File("qelmor.ini", "[Regist]\r\nDDReg=1\r\n");
+    MessageBoxRecorder boxes;
+    auto form = std::make_unique<TFmMein>(nullptr);
+    form->SetAppDir(folder.Path());
+    LRESULT answer = FALSE;
+    const TNotifyEvent create = form->OnCreate;
+    form->OnCreate = [&](TObject* sender) {
+        answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        create(sender);
+    };
+    form->DoCreate();
+    EXPECT_EQ(answer, TRUE) << "nothing to save yet, so the logon may end";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(ReadFileBytes(ini), "[Regist]\r\nDDReg=1\r\n");
+    // The logon did not end after all: the start-up completes and the
+    // close-time save writes the whole list.
+    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    const std::string c = folder.File("c.txt");
+    form->FRegistList->Add(c);
+    form.reset();
+    EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n" + c + "\r\n");
+}
+
 TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     auto form = MakeForm();
     form->FRegistList->Add(folder.File("a.txt"));
