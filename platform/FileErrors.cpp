@@ -42,6 +42,13 @@ std::string FolderOf(const std::string& fileName) {
 } // namespace
 
 void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes) {
+    // A read-only file cannot be emptied, so it is not replaced either
+    // (moving over it is not refused everywhere: not under Wine as an
+    // administrator).
+    const DWORD existing =
+        fileName.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(fileName.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
+        throw EFCreateError(fileName);
     char tempName[MAX_PATH + 16] = {};
     if (fileName.empty() || GetTempFileNameA(FolderOf(fileName).c_str(), "dvn", 0, tempName) == 0)
         throw EFCreateError(fileName);
@@ -65,8 +72,8 @@ void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes)
         if (!FlushFileBuffers(temp.get()))
             throw EWriteError();
     }
-    // A read-only or locked target refuses the replacement, as it would
-    // refuse being emptied.
+    // A locked target refuses the replacement, as it would refuse being
+    // emptied.
     if (!MoveFileExA(tempName, fileName.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EFCreateError(fileName);

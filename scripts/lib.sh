@@ -110,3 +110,28 @@ stop_xvfb() {
     XVFB_PID=""
   fi
 }
+
+# Never asks for a password; fails quietly instead.
+quiet_root() {
+  if [ "$(id -u)" = 0 ]; then "$@" 2>/dev/null; else sudo -n "$@" 2>/dev/null; fi
+}
+
+# A 256 KiB volume that the tests may fill, to see a full disk at the
+# close-time save. Mounting needs root (or sudo without a password); where
+# that is refused the tests that need it say so and are skipped.
+mount_small_volume() {
+  local dir="$1"
+  mkdir -p "$dir"
+  if ! mountpoint -q "$dir"; then
+    quiet_root mount -t tmpfs -o size=256k,mode=1777 dorvane-full "$dir" || return 0
+  fi
+  SMALL_VOLUME="$dir"
+  export DORVANE_SMALL_VOLUME="Z:${dir//\//\\}"
+}
+
+unmount_small_volume() {
+  if [ -n "${SMALL_VOLUME:-}" ]; then
+    quiet_root umount "$SMALL_VOLUME" || true
+    SMALL_VOLUME=""
+  fi
+}

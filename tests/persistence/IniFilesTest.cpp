@@ -191,4 +191,21 @@ TEST_F(IniFileTest, AWriteToALockedFileIsRefused) {
     EXPECT_EQ(ini.ReadInteger("Folder", "Expand", 9), 1);
 }
 
+TEST_F(IniFileTest, AWriteToAReadOnlyFileIsRefusedAndTheFileKept) {
+    const std::string before = "[Folder]\r\nExpand=1\r\n";
+    folder.File("test.ini", before);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        TIniFile ini(path);
+        try {
+            ini.WriteInteger("Folder", "Expand", 0);
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.Message, path + " に書き込めません");
+        }
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 } // namespace

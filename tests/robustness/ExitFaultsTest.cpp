@@ -89,18 +89,20 @@ protected:
     }
     // The close-time save raises for its caller; destruction shows it once.
     void SaveAndCloseFailing() {
+        SaveAndCloseFailingWith("ファイル " + list + " を作成できません");
+    }
+    void SaveAndCloseFailingWith(const std::string& message) {
         MessageBoxRecorder boxes;
         try {
             form->ShutdownSave();
             ADD_FAILURE() << "the save reported nothing";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, "ファイル " + list + " を作成できません") << Printable(e.Message);
+            EXPECT_EQ(e.Message, message) << Printable(e.Message);
         }
         EXPECT_TRUE(boxes.Texts().empty()) << "raised for the caller to show";
         form.reset();
         ASSERT_EQ(boxes.Texts().size(), 1u) << "one error box at the end";
-        EXPECT_EQ(boxes.Texts()[0], "ファイル " + list + " を作成できません.")
-            << Printable(boxes.Texts()[0]);
+        EXPECT_EQ(boxes.Texts()[0], message + ".") << Printable(boxes.Texts()[0]);
         EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
     }
 
@@ -146,6 +148,17 @@ TEST_F(ExitFaults, ALockedStartupFileKeepsBothFilesWholeAndLeavesNoTemporaryFile
     EXPECT_EQ(after, before) << "now:\n" << Names(after) << "before:\n" << Names(before);
 }
 
+TEST_F(ExitFaults, AReadOnlyStartupFileKeepsBothFilesWhole) {
+    ASSERT_NO_FATAL_FAILURE(StartIn(folder.Path()));
+    ASSERT_TRUE(SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY));
+    const auto before = Snapshot(folder.Path());
+    ASSERT_NO_FATAL_FAILURE(SaveAndCloseFailing());
+    const auto after = Snapshot(folder.Path());
+    EXPECT_EQ(after, before) << "now:\n" << Names(after) << "before:\n" << Names(before);
+    EXPECT_NE(GetFileAttributesA(list.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(ExitFaults, AVanishedProgramFolderIsReportedAndNothingIsCreated) {
     const std::string app = folder.Folder("program");
     ASSERT_NO_FATAL_FAILURE(StartIn(app));
@@ -157,6 +170,44 @@ TEST_F(ExitFaults, AVanishedProgramFolderIsReportedAndNothingIsCreated) {
     EXPECT_EQ(GetFileAttributesA(app.c_str()), INVALID_FILE_ATTRIBUTES) << "not made again";
     const auto after = Snapshot(folder.Path());
     EXPECT_EQ(after, before) << Names(after);
+}
+
+// Fills the volume with one file, written until the volume refuses more.
+void FillVolume(const std::string& filler) {
+    FileHandle file(CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(static_cast<bool>(file)) << Printable(filler);
+    const std::string block(4096, 'x');
+    DWORD written = 0;
+    for (int blocks = 0; blocks < 4096; ++blocks) {
+        if (!WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &written,
+                       nullptr) ||
+            written < block.size())
+            return;
+    }
+    FAIL() << "the volume never filled up";
+}
+
+TEST_F(ExitFaults, AFullDiskKeepsBothFilesWholeAndLeavesNoTemporaryFile) {
+    // A small volume of its own, mounted by the test script where the
+    // machine allows it.
+    char volume[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("DORVANE_SMALL_VOLUME", volume, sizeof volume) == 0)
+        GTEST_SKIP() << "no small volume to fill on this machine";
+    const std::string app = std::string(volume) + "\\program";
+    RemoveTree(app);
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr)) << Printable(app);
+    ASSERT_NO_FATAL_FAILURE(StartIn(app));
+    const std::string filler = std::string(volume) + "\\filler";
+    ASSERT_NO_FATAL_FAILURE(FillVolume(filler));
+    const auto before = Snapshot(app);
+    ASSERT_EQ(before.at("default.dvn"), A + "\r\n");
+    ASSERT_EQ(before.at("qelmor.ini"), kSettings);
+    SaveAndCloseFailingWith("ストリームへの書き込みエラー");
+    const auto after = Snapshot(app);
+    EXPECT_EQ(after, before) << "now:\n" << Names(after) << "before:\n" << Names(before);
+    DeleteFileA(filler.c_str());
+    RemoveTree(app);
 }
 
 } // namespace
