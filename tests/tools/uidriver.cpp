@@ -2,6 +2,9 @@
 //   uidriver show        shows the main window (as "フォーム表示" does)
 //   uidriver tab N       turns the main window to tab N (0, 1, 2)
 //   uidriver wait-splash waits until the splash window is on screen
+//   uidriver ready       waits until the start-up is over: the main window
+//                        exists and the splash has gone
+//   uidriver close       closes the main window, as "プログラム終了" does
 // Exits 0 on success, 1 when the window was not found in time.
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,18 @@ HWND WaitForWindow(const char* className, const char* title, int milliseconds) {
     return FindWindowA(className, title);
 }
 
-HWND MainWindow() { return WaitForWindow("TDorvaneForm", "Dorvane v1.00", 20000); }
+HWND MainWindow() {
+    return WaitForWindow("TDorvaneForm", "Dorvane v1.00", 20000);
+}
+
+// The splash is the only borderless form of the program.
+bool SplashShown() {
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, "TDorvaneForm", nullptr)) != nullptr)
+        if (IsWindowVisible(window) && !(GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION))
+            return true;
+    return false;
+}
 
 BOOL CALLBACK FindTabControl(HWND child, LPARAM result) {
     char name[64] = {};
@@ -42,13 +56,20 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     if (std::strcmp(argv[1], "wait-splash") == 0) {
-        // The splash is the only borderless form of the program.
         for (int waited = 0; waited < 20000; waited += 10) {
-            HWND window = nullptr;
-            while ((window = FindWindowExA(nullptr, window, "TDorvaneForm", nullptr)) != nullptr)
-                if (IsWindowVisible(window) && !(GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION))
-                    return 0;
+            if (SplashShown())
+                return 0;
             Sleep(10);
+        }
+        return 1;
+    }
+    if (std::strcmp(argv[1], "ready") == 0) {
+        // The main window is made hidden while the splash shows; the splash
+        // goes when the start-up has finished.
+        for (int waited = 0; waited < 60000; waited += 20) {
+            if (FindWindowA("TDorvaneForm", "Dorvane v1.00") && !SplashShown())
+                return 0;
+            Sleep(20);
         }
         return 1;
     }
@@ -60,6 +81,8 @@ int main(int argc, char** argv) {
         SetForegroundWindow(main);
         return 0;
     }
+    if (std::strcmp(argv[1], "close") == 0)
+        return PostMessageA(main, WM_CLOSE, 0, 0) ? 0 : 1;
     if (std::strcmp(argv[1], "tab") == 0 && argc > 2) {
         HWND tabs = nullptr;
         EnumChildWindows(main, FindTabControl, reinterpret_cast<LPARAM>(&tabs));
