@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
+#include "WinUtils.h"
 
 // Defined with the application object (Forms).
 void ApplicationHandleException(TObject* sender);
@@ -58,23 +59,17 @@ TCallbackWindow* CallbackWindow() {
 // listens for it.
 struct TaskbarWatcher {
     static void Ensure() {
-        static WindowHandle window;
-        if (window)
-            return;
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TDorvaneTaskbarWatcher";
-        RegisterClassExA(&wc);
-        window.reset(CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0,
-                                     nullptr, nullptr, wc.hInstance, nullptr));
+        static UtilWindowHandle window;
+        if (!window)
+            window.reset(AllocateHWnd(Handle));
     }
 
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    static void Handle(HWND wnd, TMessage& message) {
         static const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-        if (msg != taskbarCreated || msg == 0)
-            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        if (taskbarCreated == 0 || message.Msg != taskbarCreated) {
+            message.Result = DefWindowProcA(wnd, message.Msg, message.WParam, message.LParam);
+            return;
+        }
         // By ID: an icon freed by another icon's error handling is skipped.
         std::vector<int> ids;
         for (int i = 0; i < TrayIconList().Count(); ++i)
@@ -89,7 +84,7 @@ struct TaskbarWatcher {
                 ApplicationHandleException(tray);
             }
         }
-        return 0;
+        message.Result = 0;
     }
 };
 
