@@ -1,16 +1,13 @@
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "DialogDriver.h"
 #include "Dialogs.h"
 #include "TestSupport.h"
 #include "UnMein.h"
 
 namespace {
-
-constexpr int kFileNameBox = 0x47C; // cmb13 of the common file dialogs
 
 TEST(FileDialogFilter, TurnsBarsIntoTerminators) {
     EXPECT_EQ(FileDialogFilter("ランチャーファイル(*.dvn)|*.dvn"),
@@ -74,72 +71,7 @@ TEST_F(FileDialogSeam, TheMainWindowsListDialogsAreSetUpForListFiles) {
     EXPECT_EQ(requests[1].Options, unsigned(ofHideReadOnly | ofEnableSizing));
 }
 
-// ---- the real common dialogs, answered from a helper thread
-
-struct FindState {
-    bool wantFileBox;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND hwnd, LPARAM lParam) {
-    auto* state = reinterpret_cast<FindState*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[16] = {};
-    GetClassNameA(hwnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(hwnd))
-        return TRUE;
-    if ((GetDlgItem(hwnd, kFileNameBox) != nullptr) != state->wantFileBox)
-        return TRUE;
-    state->found = hwnd;
-    return FALSE;
-}
-
-// A visible dialog of this process: the file dialog (with its name box) or
-// another box (the overwrite question); waits at most timeoutMs.
-HWND WaitForDialog(bool fileDialog, const std::atomic<bool>& stop, int timeoutMs = 15000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!stop && std::chrono::steady_clock::now() < deadline) {
-        FindState state{fileDialog, nullptr};
-        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&state));
-        if (state.found)
-            return state.found;
-        Sleep(20);
-    }
-    return nullptr;
-}
-
-// Runs `execute` on this thread while `answer` works on the dialogs from a
-// helper; the helper stops as soon as execute returns.
-template <typename Execute, typename Answer> bool RunAnswered(Execute execute, Answer answer) {
-    std::atomic<bool> stop{false};
-    std::thread helper([&] {
-        answer(stop);
-        // A dialog still open well after the answer would hold the test for
-        // ever: cancel whatever box of this process is left.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!stop && std::chrono::steady_clock::now() < deadline)
-            Sleep(20);
-        while (!stop) {
-            for (bool fileDialog : {false, true}) {
-                FindState state{fileDialog, nullptr};
-                EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&state));
-                if (state.found)
-                    PostMessageA(state.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            }
-            Sleep(100);
-        }
-    });
-    const bool result = execute();
-    stop = true;
-    helper.join();
-    return result;
-}
-
-void TypeNameAndConfirm(HWND dialog, const std::string& name) {
-    SetDlgItemTextA(dialog, kFileNameBox, name.c_str());
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-}
+// ---- the real common dialogs, answered from a helper thread (DialogDriver.h)
 
 class RealFileDialog : public ::testing::Test {
 protected:
@@ -174,8 +106,7 @@ TEST_F(RealFileDialog, SaveDialogAsksBeforeReplacingAFile) {
                         TypeNameAndConfirm(d, existing);
                         if (HWND question = WaitForDialog(false, stop)) {
                             asked = true;
-                            SendMessageA(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                                         reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
+                            AnswerYes(question);
                         } else {
                             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                         }
