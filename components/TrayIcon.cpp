@@ -57,11 +57,18 @@ TCallbackWindow* CallbackWindow() {
 // When the shell makes its taskbar anew, every icon it held is gone. The
 // broadcast reaches top-level windows only, so a hidden one of our own
 // listens for it.
+// It lives while any tray icon does.
 struct TaskbarWatcher {
     static void Ensure() {
+        if (!Window())
+            Window().reset(AllocateHWnd(Handle));
+    }
+
+    static void Release() { Window().reset(); }
+
+    static UtilWindowHandle& Window() {
         static UtilWindowHandle window;
-        if (!window)
-            window.reset(AllocateHWnd(Handle));
+        return window;
     }
 
     static void Handle(HWND wnd, TMessage& message) {
@@ -266,6 +273,8 @@ TTrayIcon::~TTrayIcon() {
         const int index = list.IndexOf(IntToStr(FIconID));
         if (index >= 0)
             list.Delete(index);
+        if (list.Count() == 0)
+            TaskbarWatcher::Release();
         if (TheCallbackWindow && TheCallbackWindow->FCurrentTray == this)
             TheCallbackWindow->FCurrentTray = nullptr;
         FIcon.reset();

@@ -957,12 +957,11 @@ TEST_F(EditingSession, HundredsOfEditsEndInFilesThatMatchTheLastState) {
     }
 
     // No window of the program is left but those that were there before
-    // and the two hidden helpers that the class library makes once per
-    // process and keeps until it exits, as it keeps the application
-    // window: the owner of every popup menu and the tray's watcher for a
-    // new taskbar. Hidden windows the system makes for a process (COM's,
-    // the input method's) are not the program's.
-    const std::set<std::string> processWide = {"TDorvanePopupOwner", "TDorvaneTaskbarWatcher"};
+    // and the hidden owner of every popup menu, which the class library
+    // makes once per process and keeps until it exits, as it keeps the
+    // application window. Hidden windows the system makes for a process
+    // (COM's, the input method's) are not the program's.
+    const std::set<std::string> processWide = {"TDorvanePopupOwner"};
     std::map<std::string, int> kept;
     for (const TopWindow& w : TopWindowsOfThisProcess()) {
         const bool before = std::any_of(windowsBefore.begin(), windowsBefore.end(),
