@@ -3,67 +3,20 @@
 // the work no launcher can skip: enumerating the same tree with
 // FindFirstFileA and fetching each entry's small icon with SHGetFileInfoA.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "BenchSupport.h"
 #include "Handles.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void MakeFile(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-// 10 x 10 x `top` folders, 10 files in each leaf folder: with top = 10,
-// 1,110 folders and 10,000 files.
-void MakeTree(const std::string& root, int top) {
-    CreateDirectoryA(root.c_str(), nullptr);
-    for (int a = 0; a < top; ++a) {
-        const std::string pa = root + "\\dir" + std::to_string(a);
-        CreateDirectoryA(pa.c_str(), nullptr);
-        for (int b = 0; b < 10; ++b) {
-            const std::string pb = pa + "\\sub" + std::to_string(b);
-            CreateDirectoryA(pb.c_str(), nullptr);
-            for (int c = 0; c < 10; ++c) {
-                const std::string pc = pb + "\\leaf" + std::to_string(c);
-                CreateDirectoryA(pc.c_str(), nullptr);
-                for (int f = 0; f < 10; ++f)
-                    MakeFile(pc + "\\file" + std::to_string(f) + (f % 3 == 0 ? ".exe" : ".txt"));
-            }
-        }
-    }
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((path + "\\*").c_str(), &data));
-    if (search) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string full = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(search.get(), &data));
-    }
-    search.reset();
-    RemoveDirectoryA(path.c_str());
-}
 
 // The baseline: every entry found and its small icon fetched.
 int EnumerateWithIcons(const std::string& folder) {
@@ -87,12 +40,6 @@ int EnumerateWithIcons(const std::string& folder) {
     return count;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 } // namespace
 
 // Optional argument: the number of top-level folders (10 gives the full
@@ -101,10 +48,8 @@ int main(int argc, char** argv) {
     const int top = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, temp);
-    const std::string root =
-        std::string(temp) + "dorvane_bench_" + std::to_string(GetCurrentProcessId());
+    const BenchFolder folder("dorvane_bench");
+    const std::string root = folder / "tree";
     std::printf("generating the tree in %s\n", root.c_str());
     MakeTree(root, top);
 
@@ -131,6 +76,5 @@ int main(int argc, char** argv) {
     std::printf("BuildCatalogue %.3f s\n", build);
     std::printf("ratio %.3f\n", build / baseline);
     form.ClearAll();
-    RemoveTree(root);
     return 0;
 }

@@ -1,0 +1,131 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include <windows.h>
+
+#include "Handles.h"
+
+BenchFolder::BenchFolder(const std::string& stem) {
+    char base[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, base);
+    for (unsigned n = 0;; ++n) {
+        FPath = std::string(base) + stem + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+                std::to_string(n);
+        if (CreateDirectoryA(FPath.c_str(), nullptr))
+            return;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + FPath);
+    }
+}
+
+BenchFolder::~BenchFolder() {
+    RemoveTree(FPath);
+}
+
+void WriteBenchFile(const std::string& path, const std::string& bytes) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw std::runtime_error("cannot create " + path);
+    DWORD written = 0;
+    if (!bytes.empty() &&
+        !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        throw std::runtime_error("cannot write " + path);
+}
+
+namespace {
+
+std::string FileName(int index) {
+    return "file" + std::to_string(index) + (index % 3 == 0 ? ".exe" : ".txt");
+}
+
+} // namespace
+
+void MakeTree(const std::string& root, int top) {
+    CreateDirectoryA(root.c_str(), nullptr);
+    for (int a = 0; a < top; ++a) {
+        const std::string pa = root + "\\dir" + std::to_string(a);
+        CreateDirectoryA(pa.c_str(), nullptr);
+        for (int b = 0; b < 10; ++b) {
+            const std::string pb = pa + "\\sub" + std::to_string(b);
+            CreateDirectoryA(pb.c_str(), nullptr);
+            for (int c = 0; c < 10; ++c) {
+                const std::string pc = pb + "\\leaf" + std::to_string(c);
+                CreateDirectoryA(pc.c_str(), nullptr);
+                for (int f = 0; f < 10; ++f)
+                    WriteBenchFile(pc + "\\" + FileName(f));
+            }
+        }
+    }
+}
+
+std::vector<std::string> MakeFlatFolder(const std::string& folder, int count) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<std::string> paths;
+    for (int f = 0; f < count; ++f) {
+        paths.push_back(folder + "\\" + FileName(f));
+        WriteBenchFile(paths.back());
+    }
+    return paths;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstFileA((path + "\\*").c_str(), &data));
+    if (search) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string full = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileA(full.c_str());
+        } while (FindNextFileA(search.get(), &data));
+    }
+    search.reset();
+    RemoveDirectoryA(path.c_str());
+}
+
+double Now() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+double Seconds(const std::function<void()>& work) {
+    const double start = Now();
+    work();
+    return Now() - start;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double Best(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+void PrintVerdict(const std::string& what, double value, double limit, const char* unit) {
+    if (value <= limit)
+        std::printf("%s: %.3f %s, limit %.3f %s: target met\n", what.c_str(), value, unit, limit,
+                    unit);
+    else
+        std::printf("%s: %.3f %s, limit %.3f %s: target missed by %.3f %s (%.1f %%)\n",
+                    what.c_str(), value, unit, limit, unit, value - limit, unit,
+                    100.0 * (value - limit) / limit);
+}

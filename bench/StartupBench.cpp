@@ -1,0 +1,382 @@
+// Times the program's start-up with a startup list whose expanded folders
+// hold 10,000 files, against a minimal tray program of the same build and
+// against the catalogue build alone; and reports the started program's
+// peak working set against an empty catalogue.
+//
+// Every start is a fresh process: the real dorvane.exe, copied into a
+// program folder of its own, started as the shell would start it. The time
+// runs from the child's creation time (GetProcessTimes) until it is ready:
+// its splash is gone, which happens only once the main form's creation is
+// complete (settings read, list loaded, catalogue built, tray icon
+// registered) and its message loop runs. The tray icon itself is
+// registered earlier, while the form is read; the time its callback window
+// first shows is printed too. The catalogue build alone is timed in a
+// fresh process as well (this program started again with --build), so that
+// neither side finds the shell's icon cache warm.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include "BenchSupport.h"
+#include "Handles.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+constexpr int kFilesPerFolder = 1000;
+constexpr double kMegabyte = 1024.0 * 1024.0;
+
+// The build's own path is a Linux one; Wine shows the Linux root as Z:.
+std::string WindowsPathOf(const std::string& path) {
+    if (path.empty() || path[0] != '/')
+        return path;
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+std::string OwnPath() {
+    char exe[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    return std::string(exe, n);
+}
+
+struct WindowSearch {
+    DWORD Process;
+    const char* ClassName;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (owner == search->Process && std::strcmp(name, search->ClassName) == 0)
+        search->Found.push_back(hwnd);
+    return TRUE;
+}
+
+// The top-level windows of a process with a class name.
+std::vector<HWND> TopWindows(DWORD process, const char* className) {
+    WindowSearch search{process, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// What can be seen from outside of a starting program.
+struct Probe {
+    bool TrayWindow = false; // the window the tray icon reports to exists
+    bool Ready = false;
+    HWND Main = nullptr; // the window to close it by
+};
+
+// Looks at a starting program. Every look costs the child some of Wine's
+// server time, so the full search over all windows runs only until the
+// splash and the main window are known; then one IsWindow call tells when
+// the splash has gone.
+class Prober {
+public:
+    virtual ~Prober() = default;
+    virtual Probe Look(DWORD process) = 0;
+};
+
+class ProgramProber : public Prober {
+public:
+    Probe Look(DWORD process) override {
+        Probe probe;
+        if (FMain && FSplash) {
+            probe.TrayWindow = true;
+            probe.Main = FMain;
+            probe.Ready = !IsWindow(FSplash);
+            return probe;
+        }
+        // The splash is a form of the same class, without the tray's window.
+        HWND main = nullptr, splash = nullptr;
+        const std::vector<HWND> forms = TopWindows(process, "TDorvaneForm");
+        for (HWND form : forms) {
+            if (FindWindowExA(form, nullptr, "TDorvaneTrayCallback", nullptr))
+                main = form;
+            else
+                splash = form;
+        }
+        if (main) {
+            FMain = main;
+            FSplash = splash;
+        }
+        probe.TrayWindow = FMain != nullptr;
+        probe.Main = FMain;
+        probe.Ready = FMain && forms.size() == 1;
+        return probe;
+    }
+
+private:
+    HWND FMain = nullptr;
+    HWND FSplash = nullptr;
+};
+
+class MinimalProber : public Prober {
+public:
+    Probe Look(DWORD process) override {
+        Probe probe;
+        for (HWND window : TopWindows(process, "DorvaneBenchTray")) {
+            char text[16] = {};
+            GetWindowTextA(window, text, sizeof text);
+            if (std::strcmp(text, "ready") == 0) {
+                probe.TrayWindow = probe.Ready = true;
+                probe.Main = window;
+            }
+        }
+        return probe;
+    }
+};
+
+long long Ticks(const FILETIME& time) {
+    return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                  time.dwLowDateTime);
+}
+
+double SecondsSinceCreation(HANDLE process) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        throw std::runtime_error("GetProcessTimes failed");
+    return static_cast<double>(Ticks(now) - Ticks(created)) / 1e7;
+}
+
+struct StartFigures {
+    double TrayWindow = 0; // seconds from creation
+    double Ready = 0;
+    double PeakWorkingSet = 0; // bytes, at the ready point
+};
+
+StartFigures TimeStart(const std::string& exe, Prober&& prober) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string command = "\"" + exe + "\"";
+    const std::string folder = ExtractFileDir(exe);
+    if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &info))
+        throw std::runtime_error("cannot start " + exe);
+    const KernelHandle process(info.hProcess);
+    const KernelHandle thread(info.hThread);
+    StartFigures figures;
+    Probe seen;
+    const double started = Now();
+    for (;;) {
+        seen = prober.Look(info.dwProcessId);
+        if (seen.TrayWindow && figures.TrayWindow == 0)
+            figures.TrayWindow = SecondsSinceCreation(process.get());
+        if (seen.Ready)
+            break;
+        // After the first second a coarser look is still far finer than
+        // the figure, and costs the child less.
+        const DWORD pause = Now() - started < 1 ? 1 : 10;
+        if (WaitForSingleObject(process.get(), pause) == WAIT_OBJECT_0)
+            throw std::runtime_error(exe + " ended before it was ready");
+    }
+    figures.Ready = SecondsSinceCreation(process.get());
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process.get(), &counters, sizeof counters))
+        throw std::runtime_error("GetProcessMemoryInfo failed");
+    figures.PeakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
+    // Closed as the user would close it: it saves its files and ends.
+    PostMessageA(seen.Main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), INFINITE);
+    }
+    return figures;
+}
+
+// --build: this program started again to time BuildCatalogue alone, in a
+// fresh process, on the roots of a list file.
+int BuildOnly(const std::string& listFile, const std::string& resultFile) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    FolderMode = 0; // the settings' defaults, as the started program has them
+    TFmMein form(nullptr);
+    form.ComboBox1->SetItemIndex(1);
+    form.ComboBox2->SetItemIndex(0);
+    form.FRegistList->LoadFromFile(listFile);
+    const double seconds = Seconds([&] { form.BuildCatalogue(); });
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.FLaunchList->Count());
+    WriteBenchFile(resultFile, text);
+    form.ClearAll();
+    return 0;
+}
+
+double TimeBuild(const std::string& listFile, const std::string& resultFile, int& items) {
+    DeleteFileA(resultFile.c_str());
+    const std::string exe = OwnPath();
+    std::string command = "\"" + exe + "\" --build \"" + listFile + "\" \"" + resultFile + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        throw std::runtime_error("cannot start " + exe);
+    const KernelHandle process(info.hProcess);
+    const KernelHandle thread(info.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+    double seconds = 0;
+    FileHandle file(CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    char text[64] = {};
+    DWORD got = 0;
+    if (!file || !ReadFile(file.get(), text, sizeof text - 1, &got, nullptr) ||
+        std::sscanf(text, "%lf %d", &seconds, &items) != 2)
+        throw std::runtime_error("the catalogue build reported nothing");
+    return seconds;
+}
+
+std::string ProgramFolder(const BenchFolder& work, const std::string& name,
+                          const std::string& list) {
+    const std::string folder = work / name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (!CopyFileA(WindowsPathOf(DORVANE_PROGRAM_EXE).c_str(), (folder + "\\dorvane.exe").c_str(),
+                   FALSE))
+        throw std::runtime_error("cannot copy " + std::string(DORVANE_PROGRAM_EXE));
+    WriteBenchFile(folder + "\\default.dvn", list);
+    return folder + "\\dorvane.exe";
+}
+
+// Starts the program `runs` times, each with the settings' defaults.
+std::vector<StartFigures> StartProgram(const std::string& exe, int runs) {
+    std::vector<StartFigures> all;
+    for (int run = 0; run < runs; ++run) {
+        DeleteFileA((ExtractFileDir(exe) + "\\qelmor.ini").c_str());
+        all.push_back(TimeStart(exe, ProgramProber()));
+    }
+    return all;
+}
+
+std::vector<double> ReadyTimes(const std::vector<StartFigures>& all) {
+    std::vector<double> times;
+    for (const StartFigures& f : all)
+        times.push_back(f.Ready);
+    return times;
+}
+
+double BestTrayWindow(const std::vector<StartFigures>& all) {
+    std::vector<double> times;
+    for (const StartFigures& f : all)
+        times.push_back(f.TrayWindow);
+    return Best(times);
+}
+
+double HighestPeak(const std::vector<StartFigures>& all) {
+    double peak = 0;
+    for (const StartFigures& f : all)
+        peak = std::max(peak, f.PeakWorkingSet);
+    return peak;
+}
+
+void PrintRuns(const char* what, const std::vector<double>& seconds) {
+    std::printf("  %s:", what);
+    for (double s : seconds)
+        std::printf(" %.3f", s);
+    std::printf(" s\n");
+}
+
+} // namespace
+
+// Arguments: the number of registered folders of 1,000 files each (10 by
+// default: 10,000 files) and the number of starts with them (2 by default).
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--build") == 0)
+        return BuildOnly(argv[2], argv[3]);
+    const int folders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const int quickRuns = 5;
+
+    const BenchFolder work("dorvane_startup");
+    std::printf("generating %d folders of %d files in %s\n", folders, kFilesPerFolder,
+                work.Path().c_str());
+    std::fflush(stdout);
+    CreateDirectoryA((work / "items").c_str(), nullptr);
+    std::string list;
+    for (int i = 0; i < folders; ++i) {
+        const std::string folder = work / ("items\\folder" + std::to_string(i));
+        MakeFlatFolder(folder, kFilesPerFolder);
+        list += folder + "\r\n";
+    }
+    const std::string full = ProgramFolder(work, "full", list);
+    const std::string empty = ProgramFolder(work, "empty", "");
+    const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
+    const std::string listFile = ExtractFileDir(full) + "\\default.dvn";
+
+    // One unmeasured start of each small kind: the first window of a Wine
+    // session starts its desktop process, and the file cache fills.
+    TimeStart(minimal, MinimalProber());
+    StartProgram(empty, 1);
+
+    std::vector<StartFigures> minimalRuns, emptyRuns, fullRuns;
+    std::vector<double> builds;
+    int items = 0;
+    for (int run = 0; run < quickRuns; ++run) {
+        minimalRuns.push_back(TimeStart(minimal, MinimalProber()));
+        emptyRuns.push_back(StartProgram(empty, 1).front());
+    }
+    for (int run = 0; run < runs; ++run) {
+        fullRuns.push_back(StartProgram(full, 1).front());
+        builds.push_back(TimeBuild(listFile, work / "build.txt", items));
+        std::printf("  run %d: start-up %.3f s, catalogue build %.3f s\n", run + 1,
+                    fullRuns.back().Ready, builds.back());
+        std::fflush(stdout);
+    }
+
+    const double tMinimal = Best(ReadyTimes(minimalRuns));
+    const double tEmpty = Best(ReadyTimes(emptyRuns));
+    const double tFull = Best(ReadyTimes(fullRuns));
+    const double tBuild = Best(builds);
+    const double thousands = items / 1000.0;
+    std::printf("\n== Start-up (best of the runs; from process creation until ready)\n");
+    std::printf("catalogue: %d registered folders of %d files, expanded: %d items\n", folders,
+                kFilesPerFolder, items);
+    PrintRuns("minimal tray program", ReadyTimes(minimalRuns));
+    PrintRuns("dorvane.exe, empty catalogue", ReadyTimes(emptyRuns));
+    PrintRuns("dorvane.exe, full catalogue", ReadyTimes(fullRuns));
+    PrintRuns("catalogue build alone", builds);
+    std::printf("minimal tray program: ready (icon registered) after %.3f s\n", tMinimal);
+    std::printf("dorvane.exe, empty catalogue: tray window after %.3f s, ready after %.3f s\n",
+                BestTrayWindow(emptyRuns), tEmpty);
+    std::printf("dorvane.exe, %d items: tray window after %.3f s, ready after %.3f s\n", items,
+                BestTrayWindow(fullRuns), tFull);
+    std::printf("catalogue build alone (BuildCatalogue in a fresh process): %.3f s\n", tBuild);
+    std::printf("ratio start-up with %d items / minimal program: %.1f\n", items, tFull / tMinimal);
+    std::printf("extra time per 1,000 items: %.1f ms over the minimal program, %.1f ms over "
+                "the empty catalogue\n",
+                1000 * (tFull - tMinimal) / thousands, 1000 * (tFull - tEmpty) / thousands);
+    const double extra = tFull - tMinimal;
+    std::printf("start-up beyond the minimal program: %.3f s = catalogue build %.3f s + %.3f s "
+                "(%.1f %% of the build)\n",
+                extra, tBuild, extra - tBuild, 100 * (extra - tBuild) / tBuild);
+    PrintVerdict("(start-up - minimal program) / catalogue build", extra / tBuild, 1.10, "x");
+
+    const double peakMinimal = HighestPeak(minimalRuns);
+    const double peakEmpty = HighestPeak(emptyRuns);
+    const double peakFull = HighestPeak(fullRuns);
+    const double perThousand = (peakFull - peakEmpty) / kMegabyte / thousands;
+    std::printf("\n== Memory (peak working set at the ready point, highest of the runs)\n");
+    std::printf("minimal tray program %.1f MB, dorvane.exe empty catalogue %.1f MB, with %d "
+                "items %.1f MB\n",
+                peakMinimal / kMegabyte, peakEmpty / kMegabyte, items, peakFull / kMegabyte);
+    std::printf("ratio with %d items / empty catalogue: %.2f\n", items, peakFull / peakEmpty);
+    PrintVerdict("peak working set per 1,000 items", perThousand, 1.0, "MB");
+    return 0;
+}
