@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "FileErrors.h"
@@ -149,27 +151,41 @@ TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
     EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, b}));
 }
 
-TEST_F(RegistList, AnyBytesLoadWithoutHarm) {
-    unsigned seed = 12345;
-    for (int round = 0; round < 40; ++round) {
+TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
+    // Noise lines of any bytes but the line ends and NUL, each with a '|',
+    // which no existing path can hold; real paths between them, each on a
+    // line of its own; any of the three line ends; after a NUL, a path
+    // that must not be read. Exactly the real paths before the NUL load, in
+    // their order.
+    const std::vector<std::string> real = {a, b, sub};
+    const char* const ends[] = {"\r\n", "\r", "\n"};
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 60; ++round) {
         std::string bytes;
-        const int n = static_cast<int>(seed % 3000);
-        for (int i = 0; i < n; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            bytes += static_cast<char>((seed >> 16) & 0xFF);
+        std::vector<std::string> expected;
+        const int lines = static_cast<int>(random() % 40);
+        for (int line = 0; line < lines; ++line) {
+            if (random() % 3 == 0) {
+                expected.push_back(real[random() % real.size()]);
+                bytes += expected.back();
+            } else {
+                std::string noise(random() % 300, '\0');
+                for (char& byte : noise) {
+                    do
+                        byte = static_cast<char>(random() & 0xFF);
+                    while (byte == '\0' || byte == '\r' || byte == '\n');
+                }
+                noise.insert(random() % (noise.size() + 1), 1, '|');
+                bytes += noise;
+            }
+            bytes += ends[random() % 3];
         }
-        // Real entries among the noise must survive it.
-        bytes = a + "\r\n" + bytes.substr(0, bytes.find('\0')) + "\r\n" + b + "\r\n";
+        if (random() % 2)
+            bytes += std::string(1, '\0') + a + "\r\n";
         const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
         form->LoadRegistList(path);
-        const auto lines = Lines(*form->FRegistList);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines.front(), a);
-        EXPECT_EQ(lines.back(), b);
-        for (const auto& line : lines)
-            EXPECT_TRUE(line == a || line == b ||
-                        GetFileAttributesA(line.c_str()) != INVALID_FILE_ATTRIBUTES)
-                << Printable(line);
+        EXPECT_EQ(Lines(*form->FRegistList), expected) << "round " << round;
+        EXPECT_EQ(form->FRootCount, static_cast<int>(expected.size())) << "round " << round;
     }
     form->LoadRegistList(folder.File("blank.dvn", "\r\n\n\r  \r\n"));
     EXPECT_EQ(form->FRegistList->Count(), 0);
