@@ -72,25 +72,6 @@ std::vector<std::string> MakeFlatFolder(const std::string& folder, int count) {
     return paths;
 }
 
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((path + "\\*").c_str(), &data));
-    if (search) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string full = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(search.get(), &data));
-    }
-    search.reset();
-    RemoveDirectoryA(path.c_str());
-}
-
 double Now() {
     static const double frequency = [] {
         LARGE_INTEGER f;

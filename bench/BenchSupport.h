@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "FileTree.h"
+
 // A fresh folder under the system's temporary folder, removed with
 // everything in it when the object goes.
 class BenchFolder {
@@ -32,9 +34,6 @@ void MakeTree(const std::string& root, int top);
 // `count` files directly in a new folder, every third one a program;
 // returns their paths.
 std::vector<std::string> MakeFlatFolder(const std::string& folder, int count);
-
-// Removes a folder and everything in it.
-void RemoveTree(const std::string& path);
 
 // Seconds on the performance counter.
 double Now();

@@ -27,6 +27,7 @@
 
 #include "BenchSupport.h"
 #include "Handles.h"
+#include "TopWindows.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
@@ -48,30 +49,6 @@ std::string OwnPath() {
     char exe[MAX_PATH + 1] = {};
     const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
     return std::string(exe, n);
-}
-
-struct WindowSearch {
-    DWORD Process;
-    const char* ClassName;
-    std::vector<HWND> Found;
-};
-
-BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    if (owner == search->Process && std::strcmp(name, search->ClassName) == 0)
-        search->Found.push_back(hwnd);
-    return TRUE;
-}
-
-// The top-level windows of a process with a class name.
-std::vector<HWND> TopWindows(DWORD process, const char* className) {
-    WindowSearch search{process, className, {}};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
 }
 
 // What can be seen from outside of a starting program.
@@ -103,7 +80,7 @@ public:
         }
         // The splash is a form of the same class, without the tray's window.
         HWND main = nullptr, splash = nullptr;
-        const std::vector<HWND> forms = TopWindows(process, "TDorvaneForm");
+        const std::vector<HWND> forms = TopLevelWindows(process, "TDorvaneForm");
         for (HWND form : forms) {
             if (FindWindowExA(form, nullptr, "TDorvaneTrayCallback", nullptr))
                 main = form;
@@ -129,7 +106,7 @@ class MinimalProber : public Prober {
 public:
     Probe Look(DWORD process) override {
         Probe probe;
-        for (HWND window : TopWindows(process, "DorvaneBenchTray")) {
+        for (HWND window : TopLevelWindows(process, "DorvaneBenchTray")) {
             char text[16] = {};
             GetWindowTextA(window, text, sizeof text);
             if (std::strcmp(text, "ready") == 0) {

@@ -12,6 +12,7 @@
 #include "Launching.h"
 #include "MenuDriver.h"
 #include "TestSupport.h"
+#include "TopWindows.h"
 
 namespace {
 
@@ -22,40 +23,17 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-struct WindowSearch {
-    DWORD Process;
-    std::string ClassName;
-    std::vector<HWND> Found;
-};
-
-BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(hwnd, &process);
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    if (process == search->Process && (search->ClassName == name || search->ClassName.empty()))
-        search->Found.push_back(hwnd);
-    return TRUE;
-}
-
-// The top-level windows of a process with a class name (empty: all).
-std::vector<HWND> WindowsOf(DWORD process, const std::string& className) {
-    WindowSearch search{process, className, {}};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
 // The windows of a class anywhere below `parent`.
 std::vector<HWND> ChildWindowsOf(HWND parent, const std::string& className) {
-    WindowSearch search{0, className, {}};
+    struct Search {
+        const std::string& ClassName;
+        std::vector<HWND> Found;
+    } search{className, {}};
     EnumChildWindows(
         parent,
         [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* search = reinterpret_cast<WindowSearch*>(param);
-            char name[64] = {};
-            GetClassNameA(hwnd, name, sizeof name);
-            if (search->ClassName == name)
+            auto* search = reinterpret_cast<Search*>(param);
+            if (ClassNameOf(hwnd) == search->ClassName)
                 search->Found.push_back(hwnd);
             return TRUE;
         },
@@ -96,7 +74,7 @@ public:
 private:
     void Run() {
         while (!FStop) {
-            for (HWND box : WindowsOf(FProcess, "#32770")) {
+            for (HWND box : TopLevelWindows(FProcess, "#32770")) {
                 if (!IsWindowVisible(box))
                     continue;
                 char text[1024] = {};
@@ -138,7 +116,7 @@ protected:
         boxes = std::make_unique<BoxAnswerer>(process->Id());
         ASSERT_TRUE(WaitUntil(20000,
                               [&] {
-                                  for (HWND w : WindowsOf(process->Id(), "TDorvaneForm"))
+                                  for (HWND w : TopLevelWindows(process->Id(), "TDorvaneForm"))
                                       if (WindowText(w) == "Dorvane v1.00")
                                           mainWindow = w;
                                   if (!mainWindow)
@@ -151,8 +129,8 @@ protected:
             << "the program's windows did not appear; it has " << DescribeWindows();
         // The splash goes once the main window's creation is complete and
         // the message loop runs: only then is the program ready to drive.
-        ASSERT_TRUE(
-            WaitUntil(20000, [&] { return WindowsOf(process->Id(), "TDorvaneForm").size() == 1; }))
+        ASSERT_TRUE(WaitUntil(
+            20000, [&] { return TopLevelWindows(process->Id(), "TDorvaneForm").size() == 1; }))
             << "the splash stayed; the program has " << DescribeWindows();
         EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the main window starts hidden";
     }
@@ -177,7 +155,7 @@ protected:
 
     std::string DescribeWindows() {
         std::string text;
-        for (HWND w : WindowsOf(process->Id(), "")) {
+        for (HWND w : TopLevelWindows(process->Id())) {
             char name[64] = {};
             GetClassNameA(w, name, sizeof name);
             text += std::string("[") + name + " \"" + Printable(WindowText(w)) + "\"]";

@@ -27,6 +27,7 @@
 #include "Launching.h"
 #include "MenuDriver.h"
 #include "TestSupport.h"
+#include "TopWindows.h"
 #include "TrayIcon.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
@@ -64,28 +65,9 @@ bool IsFolderOnDisk(const std::string& path) {
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Every file and folder below `folder`, at any depth.
-void Descendants(const std::string& folder, Texts& into) {
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        into.push_back(folder + "\\" + name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Descendants(folder + "\\" + name, into);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 // The files under `folder` whose names end in ".tmp", at any depth.
 void TemporaryFiles(const std::string& folder, Texts& into) {
-    Texts all;
-    Descendants(folder, all);
-    for (const auto& path : all)
+    for (const auto& path : FilesBelow(folder))
         if (path.size() > 4 && AnsiLowerCase(path.substr(path.size() - 4)) == ".tmp")
             into.push_back(path);
 }
@@ -121,19 +103,8 @@ struct TopWindow {
 
 std::vector<TopWindow> TopWindowsOfThisProcess() {
     std::vector<TopWindow> windows;
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(hwnd, &process);
-            if (process == GetCurrentProcessId()) {
-                char name[64] = {};
-                GetClassNameA(hwnd, name, sizeof name);
-                reinterpret_cast<std::vector<TopWindow>*>(param)->push_back(
-                    {hwnd, name, IsWindowVisible(hwnd) != FALSE});
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    for (HWND hwnd : TopLevelWindows(GetCurrentProcessId()))
+        windows.push_back({hwnd, ClassNameOf(hwnd), IsWindowVisible(hwnd) != FALSE});
     return windows;
 }
 
@@ -325,7 +296,8 @@ protected:
         Root root{path, {}, TreeText(path, model.TreeMode)};
         if (IsFolderOnDisk(path) && model.FolderMode == 0) {
             root.Held.push_back(path);
-            Descendants(path, root.Held);
+            const Texts below = FilesBelow(path);
+            root.Held.insert(root.Held.end(), below.begin(), below.end());
         } else {
             root.Held.push_back(path);
         }
@@ -948,9 +920,7 @@ TEST_F(EditingSession, HundredsOfEditsEndInFilesThatMatchTheLastState) {
     TemporaryFiles(folder.Path(), temporary);
     EXPECT_TRUE(temporary.empty()) << Printable(temporary.front());
     // The program folder holds the two files and the lists put there.
-    Texts inProgramFolder;
-    Descendants(appDir, inProgramFolder);
-    for (const auto& path : inProgramFolder) {
+    for (const auto& path : FilesBelow(appDir)) {
         const bool expectedFile = path == defaultList || path == settingsFile ||
                                   path == model.StartupFile || saved.count(path) > 0;
         EXPECT_TRUE(expectedFile) << "left in the program folder: " << Printable(path);

@@ -13,31 +13,15 @@ namespace {
 
 // Every file and folder under `root`, by relative name, with its bytes
 // (folders end with a backslash and hold nothing).
-void Collect(const std::string& root, const std::string& relative,
-             std::map<std::string, std::string>& into) {
-    WIN32_FIND_DATAA found{};
-    const std::string folder = relative.empty() ? root : root + "\\" + relative;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = relative.empty() ? name : relative + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            into[path + "\\"] = "";
-            Collect(root, path, into);
-        } else {
-            into[path] = ReadFileBytes(root + "\\" + path);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> files;
-    Collect(root, "", files);
+    for (const std::string& path : FilesBelow(root)) {
+        const std::string relative = path.substr(root.size() + 1);
+        if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            files[relative + "\\"] = "";
+        else
+            files[relative] = ReadFileBytes(path);
+    }
     return files;
 }
 

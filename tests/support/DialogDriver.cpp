@@ -3,25 +3,16 @@
 #include <chrono>
 #include <thread>
 
+#include "TopWindows.h"
+
 namespace {
 
-struct FindState {
-    bool wantFileBox;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND hwnd, LPARAM lParam) {
-    auto* state = reinterpret_cast<FindState*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[16] = {};
-    GetClassNameA(hwnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(hwnd))
-        return TRUE;
-    if ((GetDlgItem(hwnd, kFileNameBox) != nullptr) != state->wantFileBox)
-        return TRUE;
-    state->found = hwnd;
-    return FALSE;
+// A visible dialog of this process, with or without the file name box.
+HWND FindDialog(bool wantFileBox) {
+    for (HWND hwnd : TopLevelWindows(GetCurrentProcessId(), "#32770"))
+        if (IsWindowVisible(hwnd) && (GetDlgItem(hwnd, kFileNameBox) != nullptr) == wantFileBox)
+            return hwnd;
+    return nullptr;
 }
 
 } // namespace
@@ -29,10 +20,8 @@ BOOL CALLBACK FindDialog(HWND hwnd, LPARAM lParam) {
 HWND WaitForDialog(bool fileDialog, const std::atomic<bool>& stop, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!stop && std::chrono::steady_clock::now() < deadline) {
-        FindState state{fileDialog, nullptr};
-        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&state));
-        if (state.found)
-            return state.found;
+        if (HWND found = FindDialog(fileDialog))
+            return found;
         Sleep(20);
     }
     return nullptr;
@@ -50,10 +39,8 @@ bool RunAnswered(const std::function<bool()>& execute,
             Sleep(20);
         while (!stop) {
             for (bool fileDialog : {false, true}) {
-                FindState state{fileDialog, nullptr};
-                EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&state));
-                if (state.found)
-                    PostMessageA(state.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                if (HWND found = FindDialog(fileDialog))
+                    PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             }
             Sleep(100);
         }

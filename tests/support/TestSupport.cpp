@@ -84,27 +84,6 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((path + "\\*").c_str(), &data));
-    if (search) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string full = path + "\\" + name;
-            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                RemoveTree(full);
-            else if (!DeleteFileA(full.c_str()))
-                RemoveDirectoryA(full.c_str()); // a link to a folder
-        } while (FindNextFileA(search.get(), &data));
-    }
-    search.reset();
-    RemoveDirectoryA(path.c_str());
-}
-
 MessageBoxRecorder::MessageBoxRecorder(int answer) : FDefault(answer) {
     FPrevious = SetMessageBoxHandler([this](const TMessageBoxRequest& request) {
         FBoxes.push_back(request);

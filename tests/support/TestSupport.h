@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Dialogs.h"
+#include "FileTree.h"
 #include "Menus.h"
 
 // A fresh folder under the system's temporary folder, removed with
@@ -38,7 +39,6 @@ private:
 bool MakeFolderLink(const std::string& link, const std::string& target);
 
 std::string ReadFileBytes(const std::string& path);
-void RemoveTree(const std::string& path);
 
 // Records every message box and answers it; restores the real boxes when
 // it goes.
