@@ -42,12 +42,8 @@ std::string FolderOf(const std::string& fileName) {
 } // namespace
 
 void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes) {
-    // A read-only file cannot be emptied, so it is not replaced either
-    // (moving over it is not refused everywhere: not under Wine as an
-    // administrator).
-    const DWORD existing =
-        fileName.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(fileName.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
+    // A read-only file cannot be emptied, so it is not replaced either.
+    if (FileIsReadOnly(fileName))
         throw EFCreateError(fileName);
     char tempName[MAX_PATH + 16] = {};
     if (fileName.empty() || GetTempFileNameA(FolderOf(fileName).c_str(), "dvn", 0, tempName) == 0)

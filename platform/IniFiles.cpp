@@ -109,14 +109,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     const bool needsQuotes = !value.empty() && (blank(value.front()) || blank(value.back()) ||
                                                 value.front() == '"' || value.front() == '\'');
     const std::string stored = needsQuotes ? "\"" + value + "\"" : value;
-    // Windows refuses to change a read-only file; the profile functions do
-    // not check it everywhere (not under Wine as an administrator), so the
-    // attribute is checked here.
-    const DWORD attributes = GetFileAttributesA(FFileName.c_str());
-    const bool readOnly =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-    if (readOnly || !WritePrivateProfileStringA(section.c_str(), key.c_str(), stored.c_str(),
-                                                FFileName.c_str()))
+    if (FileIsReadOnly(FFileName) || !WritePrivateProfileStringA(section.c_str(), key.c_str(),
+                                                                 stored.c_str(), FFileName.c_str()))
         throw EIniFileException(FFileName + " に書き込めません");
 }
 

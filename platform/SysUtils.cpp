@@ -105,6 +105,11 @@ bool DirectoryExists(const std::string& path) {
     return attr != -1 && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool FileIsReadOnly(const std::string& path) {
+    const int attr = FileGetAttr(path);
+    return attr != -1 && (attr & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 std::string AnsiLowerCase(const std::string& text) {
     std::string result = text;
     if (!result.empty())

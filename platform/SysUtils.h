@@ -49,6 +49,10 @@ std::string ExtractFileDir(const std::string& path);
 int FileGetAttr(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// A file or folder with the read-only attribute. Windows refuses to change
+// such a file; not every platform does (Wine run as an administrator), so
+// writers check it themselves.
+bool FileIsReadOnly(const std::string& path);
 
 // Locale lower-casing that leaves double-byte characters alone.
 std::string AnsiLowerCase(const std::string& text);

@@ -17,7 +17,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const std::string& path : FilesBelow(root)) {
         const std::string relative = path.substr(root.size() + 1);
-        if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+        if (DirectoryExists(path))
             files[relative + "\\"] = "";
         else
             files[relative] = ReadFileBytes(path);
