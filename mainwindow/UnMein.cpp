@@ -58,14 +58,10 @@ void TFmMein::CheckBox3Click(TObject*) {
 
 TFmMein::~TFmMein() {
     // The handler needs every control, so it runs before any of them goes.
-    // A form that was never created has loaded nothing and saves nothing.
-    if (!FDestroyed && Created()) {
-        FDestroyed = true;
-        try {
-            FormDestroy(this);
-        } catch (...) {
-            Application->HandleException(this);
-        }
+    try {
+        FormDestroy(this);
+    } catch (...) {
+        Application->HandleException(this);
     }
 }
 
@@ -144,8 +140,6 @@ void TFmMein::FormCreate(TObject*) {
         ReadSettings();
         ApplyStartupFile();
     } catch (...) {
-        if (!FStartupFile.empty() && FileExists(FStartupFile))
-            FUnreadStartupFile = FStartupFile;
         Application->HandleException(this);
     }
     FStartupLoaded = true;

@@ -197,7 +197,6 @@ private:
     void CreateDialogs();
     // What the form stores for its components, applied as it is read.
     void AssignStoredProperties();
-    bool FDestroyed = false;
     // The startup file when it existed but could not be read at start.
     std::string FUnreadStartupFile;
     // Set once the start-up has read the settings and the startup list.

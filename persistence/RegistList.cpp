@@ -1,4 +1,5 @@
 // The list-file operations of the main window.
+#include "FileErrors.h"
 #include "MyFileOperation.h"
 #include "StartupFile.h"
 #include "UnMein.h"
@@ -39,6 +40,14 @@ void TFmMein::LoadRegistList(const std::string& path) {
 void TFmMein::ApplyStartupFile() {
     FStartupFile = ResolveStartupFile(FStartupFile, FAppDir);
     Label6->SetCaption(FStartupFile);
-    if (FileExists(FStartupFile))
+    if (!FileExists(FStartupFile))
+        return;
+    try {
         OpenRegistList(false);
+    } catch (const EStreamError&) {
+        // Only a file that could not be read is kept for the close-time
+        // save to merge with; after a read, the list holds its entries.
+        FUnreadStartupFile = FStartupFile;
+        throw;
+    }
 }

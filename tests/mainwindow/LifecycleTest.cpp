@@ -248,6 +248,25 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n" + c + "\r\n");
 }
 
+TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
+    // The catalogue build fails after the list was read (a name the menu
+    // item needs is taken): the list in memory is the file's, so the
+    // close-time save writes it once, not merged with the file again.
+    const std::string a = folder.File("a.txt");
+    const std::string list = folder.File("default.dvn", a + "\r\n");
+    MessageBoxRecorder boxes;
+    auto form = std::make_unique<TFmMein>(nullptr);
+    form->SetAppDir(folder.Path());
+    auto blocker = std::make_unique<TComponent>(form.get());
+    blocker->SetName("mn0");
+    form->DoCreate();
+    ASSERT_EQ(boxes.Texts().size(), 1u) << "the build error is reported";
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    blocker.reset();
+    form.reset();
+    EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
+}
+
 TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     auto form = MakeForm();
     form->FRegistList->Add(folder.File("a.txt"));
