@@ -120,7 +120,7 @@ bool IsFolder(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) {
-    return FileExists(path) || FolderExists(path);
+    return FileGetAttr(path) != -1;
 }
 
 std::string LastFolderName(const std::string& path) {

@@ -2,6 +2,7 @@
 #include "UnMein.h"
 
 #include "BusyCursor.h"
+#include "StartupFile.h"
 
 void TFmMein::Button5Click(TObject*) {
     TBusyCursor busy;
@@ -22,7 +23,7 @@ void TFmMein::SpeedButton2Click(TObject*) {
 }
 
 void TFmMein::SpeedButton1Click(TObject*) {
-    FStartupFile = FAppDir + "default.dvn";
+    FStartupFile = FAppDir + kDefaultListFile;
     Label6->SetCaption(FStartupFile);
 }
 
