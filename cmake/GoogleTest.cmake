@@ -30,7 +30,9 @@ function(dorvane_add_test name)
   endif()
   # A program that dies half-way (a stack overflow under Wine can end with
   # exit code 0) must not count as passed: the summary line has to appear.
+  # With a pass pattern CTest ignores the exit code, so winerun reports a
+  # failing one for the fail pattern (a crash or abort at exit).
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
-    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];Unhandled exception")
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];Unhandled exception;winerun: exit code")
 endfunction()

@@ -5,6 +5,7 @@
 //   uidriver ready       waits until the start-up is over: the main window
 //                        exists and the splash has gone
 //   uidriver close       closes the main window, as "プログラム終了" does
+// Each command but wait-splash first waits until the start-up is over.
 // Exits 0 on success, 1 when the window was not found in time.
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +15,6 @@
 #include <commctrl.h>
 
 namespace {
-
-HWND WaitForWindow(const char* className, const char* title, int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 20) {
-        HWND window = FindWindowA(className, title);
-        if (window && IsWindowVisible(window))
-            return window;
-        if (window && !className)
-            return window;
-        Sleep(20);
-    }
-    return FindWindowA(className, title);
-}
-
-HWND MainWindow() {
-    return WaitForWindow("TDorvaneForm", "Dorvane v1.00", 20000);
-}
 
 // The splash is the only borderless form of the program.
 bool SplashShown() {
@@ -50,6 +35,19 @@ BOOL CALLBACK FindTabControl(HWND child, LPARAM result) {
     return TRUE;
 }
 
+// The main window once the start-up is over: it is made hidden while the
+// splash shows (its title tells it from the splash), and the splash goes
+// when the start-up has finished.
+HWND ReadyMainWindow() {
+    for (int waited = 0; waited < 60000; waited += 20) {
+        HWND main = FindWindowA("TDorvaneForm", "Dorvane v1.00");
+        if (main && !SplashShown())
+            return main;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,19 +61,11 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    if (std::strcmp(argv[1], "ready") == 0) {
-        // The main window is made hidden while the splash shows; the splash
-        // goes when the start-up has finished.
-        for (int waited = 0; waited < 60000; waited += 20) {
-            if (FindWindowA("TDorvaneForm", "Dorvane v1.00") && !SplashShown())
-                return 0;
-            Sleep(20);
-        }
-        return 1;
-    }
-    HWND main = MainWindow();
+    HWND main = ReadyMainWindow();
     if (!main)
         return 1;
+    if (std::strcmp(argv[1], "ready") == 0)
+        return 0;
     if (std::strcmp(argv[1], "show") == 0) {
         ShowWindow(main, SW_SHOW);
         SetForegroundWindow(main);
