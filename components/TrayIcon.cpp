@@ -309,17 +309,17 @@ void TTrayIcon::SetIcon(const TIcon* value) {
 }
 
 void TTrayIcon::SetLBPopupMenu(TPopupMenu* value) {
-    if (value == FLBPopupMenu)
-        return;
-    FLBPopupMenu = value;
-    if (value)
-        value->FreeNotification(this);
+    SetMenuReference(FLBPopupMenu, value);
 }
 
 void TTrayIcon::SetRBPopupMenu(TPopupMenu* value) {
-    if (value == FRBPopupMenu)
+    SetMenuReference(FRBPopupMenu, value);
+}
+
+void TTrayIcon::SetMenuReference(TPopupMenu*& field, TPopupMenu* value) {
+    if (value == field)
         return;
-    FRBPopupMenu = value;
+    field = value;
     if (value)
         value->FreeNotification(this);
 }
@@ -418,9 +418,10 @@ void TTrayIcon::Notification(TComponent* component, TOperation operation) {
     if (operation != opRemove)
         return;
     // By identity: a component being destroyed no longer has its own type.
+    // One menu may serve both buttons, and its notice comes once.
     if (FLBPopupMenu && component == FLBPopupMenu)
         FLBPopupMenu = nullptr;
-    else if (FRBPopupMenu && component == FRBPopupMenu)
+    if (FRBPopupMenu && component == FRBPopupMenu)
         FRBPopupMenu = nullptr;
     if (FAnimateIcons && component == FAnimateIcons)
         FAnimateIcons = nullptr;

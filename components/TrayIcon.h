@@ -137,6 +137,8 @@ private:
     friend class TCallbackWindow;
     friend struct TaskbarWatcher;
     void IconChanged();
+    // Holds a menu for one of the buttons and asks for its removal notice.
+    void SetMenuReference(TPopupMenu*& field, TPopupMenu* value);
     // After the taskbar was made anew: registers the icon again.
     void AddAgain();
 

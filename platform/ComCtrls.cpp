@@ -358,6 +358,12 @@ TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) {
     SetVisible(false);
 }
 
+TTabSheet::~TTabSheet() {
+    // Only the bookkeeping: the windows may be going too.
+    if (FPageControl)
+        FPageControl->ForgetPage(this);
+}
+
 void TTabSheet::CreateParams(TCreateParams& params) {
     params.WindowClass = "TDorvaneTabSheet";
     params.OwnClass = true;
@@ -383,6 +389,25 @@ int TTabSheet::PageIndex() const {
 
 TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {}
 
+TPageControl::~TPageControl() {
+    for (TTabSheet* page : FPages)
+        page->FPageControl = nullptr;
+}
+
+void TPageControl::InsertTab(size_t index) {
+    std::string text = FPages[index]->Caption();
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    SendMessageA(Handle(), TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&item));
+}
+
+void TPageControl::ForgetPage(TTabSheet* page) {
+    FPages.erase(std::remove(FPages.begin(), FPages.end(), page), FPages.end());
+    if (FActive == page)
+        FActive = nullptr;
+}
+
 void TPageControl::CreateParams(TCreateParams& params) {
     params.WindowClass = WC_TABCONTROLA;
     params.OwnClass = false;
@@ -390,13 +415,8 @@ void TPageControl::CreateParams(TCreateParams& params) {
 }
 
 void TPageControl::CreateWnd() {
-    for (size_t i = 0; i < FPages.size(); ++i) {
-        std::string text = FPages[i]->Caption();
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text.data();
-        SendMessageA(Handle(), TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
-    }
+    for (size_t i = 0; i < FPages.size(); ++i)
+        InsertTab(i);
     if (FActive)
         SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(FActive->PageIndex()), 0);
     LayoutPages();
@@ -405,13 +425,8 @@ void TPageControl::CreateWnd() {
 void TPageControl::AddPage(TTabSheet* page) {
     FPages.push_back(page);
     page->SetParent(this);
-    if (HandleAllocated()) {
-        std::string text = page->Caption();
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text.data();
-        SendMessageA(Handle(), TCM_INSERTITEMA, FPages.size() - 1, reinterpret_cast<LPARAM>(&item));
-    }
+    if (HandleAllocated())
+        InsertTab(FPages.size() - 1);
     if (!FActive)
         SetActivePage(page);
     else
@@ -453,8 +468,7 @@ void TPageControl::CNNotify(TMessage& message) {
     if (header->code == TCN_SELCHANGE) {
         const int index = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
         if (index >= 0 && index < PageCount()) {
-            FActive = FPages[static_cast<size_t>(index)];
-            LayoutPages();
+            SetActivePage(FPages[static_cast<size_t>(index)]);
             if (OnChange)
                 OnChange(this);
         }

@@ -160,6 +160,7 @@ class TPageControl;
 class TTabSheet : public TWinControl {
 public:
     explicit TTabSheet(TComponent* owner);
+    ~TTabSheet() override;
     TPageControl* PageControl() const { return FPageControl; }
     // Makes this sheet a page of the control (its tab is appended).
     void SetPageControl(TPageControl* pageControl);
@@ -169,12 +170,14 @@ protected:
     void CreateParams(TCreateParams& params) override;
 
 private:
+    friend class TPageControl;
     TPageControl* FPageControl = nullptr;
 };
 
 class TPageControl : public TWinControl {
 public:
     explicit TPageControl(TComponent* owner);
+    ~TPageControl() override;
     int PageCount() const { return static_cast<int>(FPages.size()); }
     TTabSheet* Pages(int index) const { return FPages.at(static_cast<size_t>(index)); }
     TTabSheet* ActivePage() const { return FActive; }
@@ -191,6 +194,9 @@ private:
     friend class TTabSheet;
     void AddPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
+    // A page being destroyed leaves the list; no window is touched.
+    void ForgetPage(TTabSheet* page);
+    void InsertTab(size_t index);
     void LayoutPages();
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActive = nullptr;

@@ -111,10 +111,19 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
     return previous;
 }
 
+namespace {
+
+// The main form once it has a window, else the application window.
+HWND DefaultDialogOwner() {
+    TForm* main = Application->MainForm();
+    return main && main->HandleAllocated() ? main->Handle() : Application->Handle();
+}
+
+} // namespace
+
 void ShowMessage(const std::string& text) {
     TMessageBoxRequest request;
-    TForm* main = Application->MainForm();
-    request.Owner = main && main->HandleAllocated() ? main->Handle() : Application->Handle();
+    request.Owner = DefaultDialogOwner();
     request.Text = text;
     request.Caption = Application->Title();
     request.Type = MB_OK;
@@ -186,8 +195,7 @@ bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileNa
 bool TOpenDialog::Execute() {
     TFileDialogRequest request;
     request.Save = IsSaveDialog();
-    TForm* main = Application->MainForm();
-    request.Owner = main && main->HandleAllocated() ? main->Handle() : Application->Handle();
+    request.Owner = DefaultDialogOwner();
     request.Filter = Filter;
     request.DefaultExt = DefaultExt;
     request.Options = Options;

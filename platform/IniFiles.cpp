@@ -59,9 +59,7 @@ bool ParseDecimal(const std::string& text, size_t i, std::int32_t& result) {
 } // namespace
 
 std::int32_t IniTextToInt(const std::string& raw, std::int32_t defaultValue) {
-    std::string text = raw;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text = "$" + text.substr(2);
+    const std::string& text = raw;
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -79,8 +77,10 @@ std::int32_t IniTextToInt(const std::string& raw, std::int32_t defaultValue) {
 TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 
 TIniFile::~TIniFile() {
-    // All-null arguments ask the system to write its cached copy out.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
+    // All-null arguments ask the system to write its cached copy out; a
+    // file only read has nothing to write.
+    if (FWritten)
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -109,6 +109,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     const bool needsQuotes = !value.empty() && (blank(value.front()) || blank(value.back()) ||
                                                 value.front() == '"' || value.front() == '\'');
     const std::string stored = needsQuotes ? "\"" + value + "\"" : value;
+    FWritten = true;
     if (FileIsReadOnly(FFileName) || !WritePrivateProfileStringA(section.c_str(), key.c_str(),
                                                                  stored.c_str(), FFileName.c_str()))
         throw EIniFileException(FFileName + " に書き込めません");

@@ -47,4 +47,5 @@ public:
 
 private:
     std::string FFileName;
+    bool FWritten = false; // a write may have left the cache to flush
 };
