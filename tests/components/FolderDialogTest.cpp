@@ -7,6 +7,7 @@
 
 #include "CSelFDlg.h"
 #include "TestSupport.h"
+#include "TopWindows.h"
 
 #include <commctrl.h>
 #include <ole2.h>
@@ -48,12 +49,9 @@ bool ShowsText(HWND dialog, const std::string& text) {
 }
 
 HWND TreeOf(HWND dialog) {
-    for (HWND child : Children(dialog)) {
-        char name[32] = {};
-        GetClassNameA(child, name, sizeof name);
-        if (std::string(name) == "SysTreeView32")
+    for (HWND child : Children(dialog))
+        if (ClassNameOf(child) == "SysTreeView32")
             return child;
-    }
     return nullptr;
 }
 
@@ -148,9 +146,11 @@ private:
         const DWORD elapsed = GetTickCount() - FStart;
         if (elapsed > FLimit) {
             FTimedOut = true;
-            if (!dialog)
-                EnumThreadWindows(GetCurrentThreadId(), FindDialog,
-                                  reinterpret_cast<LPARAM>(&dialog));
+            if (!dialog) {
+                const std::vector<HWND> found = TopLevelWindows(GetCurrentProcessId(), "#32770");
+                if (!found.empty())
+                    dialog = found.front();
+            }
             if (dialog)
                 PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
             return;
@@ -166,16 +166,6 @@ private:
         FSteps[FNext++](dialog);
         FRunning = false;
     }
-    static BOOL CALLBACK FindDialog(HWND wnd, LPARAM data) {
-        char name[16] = {};
-        GetClassNameA(wnd, name, sizeof name);
-        if (std::string(name) == "#32770") {
-            *reinterpret_cast<HWND*>(data) = wnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
     TSelectFolderDialog& FDialog;
     std::vector<Step> FSteps;
     std::string FInitialItem;

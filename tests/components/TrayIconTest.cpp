@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
@@ -33,10 +34,6 @@ std::vector<DWORD> Messages() {
     for (const ShellCall& call : Calls)
         messages.push_back(call.message);
     return messages;
-}
-
-HICON SystemIcon() {
-    return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
 }
 
 // A main form with an icon owns the tray icons; every shell call is seen.
@@ -599,7 +596,12 @@ TEST_F(TrayIconTest, RegistersWithTheRealNotificationArea) {
     EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &probe));
     // A re-created taskbar: the icon is registered again, without an error.
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
-    PumpFor(2000, [] { return Calls.size() >= 4; });
+    PumpFor(2000, [] { return Calls.size() >= 3; });
+    ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_ADD, NIM_DELETE, NIM_ADD}))
+        << "the first add, then the old registration removed and the icon added again";
+    EXPECT_EQ(Calls[2].data.uID, static_cast<UINT>(tray->IconID()));
+    EXPECT_EQ(Calls[2].data.hWnd, probe.hWnd);
+    EXPECT_TRUE(tray->Added());
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &probe));
     tray->SetVisible(false);

@@ -155,11 +155,8 @@ protected:
 
     std::string DescribeWindows() {
         std::string text;
-        for (HWND w : TopLevelWindows(process->Id())) {
-            char name[64] = {};
-            GetClassNameA(w, name, sizeof name);
-            text += std::string("[") + name + " \"" + Printable(WindowText(w)) + "\"]";
-        }
+        for (HWND w : TopLevelWindows(process->Id()))
+            text += "[" + ClassNameOf(w) + " \"" + Printable(WindowText(w)) + "\"]";
         return text;
     }
 

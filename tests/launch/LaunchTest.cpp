@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "Launching.h"
 #include "MenuDriver.h"
 #include "MyFileOperation.h"
@@ -65,13 +66,6 @@ protected:
         EXPECT_TRUE(MakeShortcut(path, target, arguments, workDir)) << Printable(path);
         return path;
     }
-    void Register(const std::vector<std::string>& paths) {
-        form->FRegistList->Clear();
-        for (const auto& p : paths)
-            form->FRegistList->Add(p);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
-    }
     // Clicks the launcher-menu entry that stands for `path`.
     void Click(const std::string& path) {
         for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
@@ -130,7 +124,7 @@ TEST_F(Launch, ProgramsStartDirectlyWithTheirQuotedPathAloneInTheLaunchersFolder
     std::vector<std::string> entries;
     for (const auto& c : cases)
         entries.push_back(c.entry);
-    Register(entries);
+    SetCatalogue(*form, entries);
 
     MessageBoxRecorder boxes;
     size_t started = 0;
@@ -174,7 +168,7 @@ TEST_F(ShellOpen, DocumentsFoldersAndShortcutsToThemOpenWithTheShellInTheTargets
     for (const auto& c : cases)
         entries.push_back(c.entry);
     FolderMode = 1;
-    Register(entries);
+    SetCatalogue(*form, entries);
     FolderMode = 0;
 
     MessageBoxRecorder boxes;
@@ -200,7 +194,7 @@ TEST_F(Launch, AShortcutToAShortcutHandsTheInnerOneToTheShell) {
     const std::string inner =
         Shortcut("inner links\\inner.lnk", target, "from-the-inner-link", innerFolder);
     const std::string outer = Shortcut("outer links\\outer.lnk", inner);
-    Register({outer});
+    SetCatalogue(*form, {outer});
 
     MessageBoxRecorder boxes;
     Click(outer);
@@ -224,7 +218,8 @@ TEST_F(Launch, EntriesThatCannotBeOpenedAreReportedAndStartNothing) {
     const std::string deletedLink = Shortcut("links\\deleted.lnk", Program("kept\\kept.exe"));
     const std::string deletedFolder = folder.Folder("deleted folder");
     FolderMode = 1; // a registered folder stays one entry
-    Register({brokenLink, brokenUpper, notALink, deletedProgram, deletedLink, deletedFolder});
+    SetCatalogue(*form,
+                 {brokenLink, brokenUpper, notALink, deletedProgram, deletedLink, deletedFolder});
     FolderMode = 0;
     ASSERT_TRUE(DeleteFileA(gone.c_str()));
     ASSERT_TRUE(DeleteFileA(deletedProgram.c_str()));

@@ -2,38 +2,13 @@
 // once and what the program writes at close.
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "IniFiles.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
 namespace {
-
-void Click(TWinControl* control) {
-    SendMessageA(GetParent(control->Handle()), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(control->Handle()), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control->Handle()));
-}
-
-// Answers every file dialog with `name` (cancel when empty) and keeps the
-// requests.
-class DialogAnswer {
-public:
-    explicit DialogAnswer(std::string name) : FName(std::move(name)) {
-        SetFileDialogHandler([this](const TFileDialogRequest& r, std::string& chosen) {
-            Requests.push_back(r);
-            chosen = FName;
-            return !FName.empty();
-        });
-    }
-    ~DialogAnswer() { SetFileDialogHandler(nullptr); }
-    DialogAnswer(const DialogAnswer&) = delete;
-    DialogAnswer& operator=(const DialogAnswer&) = delete;
-    std::vector<TFileDialogRequest> Requests;
-
-private:
-    std::string FName;
-};
 
 class Commands : public ::testing::Test {
 protected:
@@ -51,13 +26,6 @@ protected:
     void TearDown() override {
         FolderMode = 0;
         NoDuplicate = true;
-    }
-    void Build(const std::vector<std::string>& paths) {
-        form->FRegistList->Assign(TStringList());
-        for (const auto& p : paths)
-            form->FRegistList->Add(p);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
     }
     // Destroying the window is the program's close: it saves.
     void Close() { form.reset(); }
@@ -77,18 +45,14 @@ protected:
         EXPECT_FALSE(form->Label1->Caption().empty());
     }
 
-    // Declared first so that it goes last: a box no test asked for is
-    // answered (and reported) instead of waiting for a user.
-    struct StrayBoxes : MessageBoxRecorder {
-        ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
-    } strayBoxes;
-    TempFolder folder; // outlives the form, which saves into it
+    StrayBoxes strayBoxes; // declared first so that it goes last
+    TempFolder folder;     // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a, b, dir;
 };
 
 TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
-    Build({a, dir});
+    SetCatalogue(*form, {a, dir});
     ASSERT_EQ(form->FLaunchList->Count(), 3) << "a, the folder's head and one.txt";
     folder.File("dir\\two.txt");
     FolderMode = 1;
@@ -109,14 +73,20 @@ TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
 }
 
 TEST_F(Commands, RebuildOfAnEmptyListLeavesEverythingEmpty) {
+    SetCatalogue(*form, {a, dir});
+    ASSERT_EQ(form->TreeView1->Items()->RootCount(), 2);
+    ASSERT_EQ(form->PopupMenu1->Items()->Count(), 2);
+    ASSERT_EQ(form->FLaunchList->Count(), 3);
+    form->FRegistList->Clear();
     Click(form->Button5);
+    EXPECT_EQ(form->FRegistList->Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(form->FLaunchList->Count(), 0);
 }
 
 TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
-    Build({a, dir});
+    SetCatalogue(*form, {a, dir});
     MakePending();
     MessageBoxRecorder boxes;
     Click(form->Button4);
@@ -134,22 +104,23 @@ TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
 }
 
 TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
-    Build({a, b});
+    SetCatalogue(*form, {a, b});
     const std::string chosen = folder / "later\\..\\new list.dvn";
     folder.Folder("later");
     {
-        DialogAnswer cancel("");
+        FileDialogAnswer cancel;
         Click(form->SpeedButton2);
+        ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
         EXPECT_EQ(form->FStartupFile, folder / "default.dvn") << "cancel changes nothing";
     }
-    DialogAnswer answer(chosen);
+    FileDialogAnswer answer(chosen);
     Click(form->SpeedButton2);
     EXPECT_EQ(form->FStartupFile, chosen) << "taken unchanged";
     EXPECT_EQ(form->Label6->Caption(), chosen);
     EXPECT_FALSE(FileExists(chosen)) << "nothing is saved before the close";
-    ASSERT_EQ(answer.Requests.size(), 1u);
-    EXPECT_FALSE(answer.Requests[0].Save);
-    EXPECT_EQ(answer.Requests[0].DefaultExt, "dvn");
+    ASSERT_EQ(answer.Requests().size(), 1u);
+    EXPECT_FALSE(answer.Requests()[0].Save);
+    EXPECT_EQ(answer.Requests()[0].DefaultExt, "dvn");
     Close();
     EXPECT_EQ(ReadFileBytes(chosen), a + "\r\n" + b + "\r\n");
     EXPECT_EQ(Ini("File", "Load"), chosen);
@@ -167,7 +138,7 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
 TEST_F(Commands, BackToTheDefaultStartupFile) {
     form->FStartupFile = folder / "other.dvn";
     form->Label6->SetCaption(form->FStartupFile);
-    Build({a});
+    SetCatalogue(*form, {a});
     MessageBoxRecorder boxes;
     Click(form->SpeedButton1);
     EXPECT_TRUE(boxes.Texts().empty());
@@ -180,16 +151,19 @@ TEST_F(Commands, BackToTheDefaultStartupFile) {
 }
 
 TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
-    Build({a});
+    SetCatalogue(*form, {a});
     const std::string other = folder.File("other.dvn", b + "\r\n" + dir + "\r\n");
     MakePending();
     {
-        DialogAnswer cancel("");
+        FileDialogAnswer cancel;
         Click(form->Button3);
+        ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
         EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
     }
-    DialogAnswer answer(other);
+    FileDialogAnswer answer(other);
     Click(form->Button3);
+    ASSERT_EQ(answer.Requests().size(), 1u);
+    EXPECT_FALSE(answer.Requests()[0].Save);
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{b, dir}));
     EXPECT_EQ(form->TreeView1->Items()->RootCount(), 2);
     EXPECT_EQ(form->FLaunchList->Strings(0), b);
@@ -201,18 +175,19 @@ TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
 }
 
 TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
-    Build({a, dir});
+    SetCatalogue(*form, {a, dir});
     const std::string copy = folder / "copy.dvn";
     {
-        DialogAnswer cancel("");
+        FileDialogAnswer cancel;
         Click(form->Button2);
+        ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
         EXPECT_FALSE(FileExists(copy));
     }
-    DialogAnswer answer(copy);
+    FileDialogAnswer answer(copy);
     Click(form->Button2);
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n");
-    ASSERT_EQ(answer.Requests.size(), 1u);
-    EXPECT_TRUE(answer.Requests[0].Save);
+    ASSERT_EQ(answer.Requests().size(), 1u);
+    EXPECT_TRUE(answer.Requests()[0].Save);
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
     form->ClearAll();
     Close();
@@ -221,8 +196,8 @@ TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
 }
 
 TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {
-    Build({a});
-    DialogAnswer answer(folder / "no such folder\\x.dvn");
+    SetCatalogue(*form, {a});
+    FileDialogAnswer answer(folder / "no such folder\\x.dvn");
     MessageBoxRecorder boxes;
     Click(form->Button2);
     ASSERT_EQ(boxes.Boxes().size(), 1u);

@@ -1,10 +1,11 @@
 // The main window's three boxes, shown for real and answered by a helper
 // thread as a user would.
-#include <future>
-#include <thread>
+#include <atomic>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "DialogDriver.h"
 #include "TestSupport.h"
 #include "UnMein.h"
 
@@ -12,35 +13,40 @@ namespace {
 
 struct SeenBox {
     bool found = false;
+    std::string caption;
     std::string text;
     std::vector<std::string> buttons;
     RECT rect{};
 };
 
-// Waits for a visible box with the caption, reads it, then acts on it.
-std::future<SeenBox> AnswerBox(const std::string& caption, std::function<void(HWND)> act) {
-    return std::async(std::launch::async, [caption, act] {
-        SeenBox seen;
-        for (int i = 0; i < 500; ++i) {
-            HWND box = FindWindowA("#32770", caption.c_str());
-            if (box && IsWindowVisible(box)) {
-                seen.found = true;
-                char text[512] = {};
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                seen.text = text;
-                for (int id : {IDYES, IDNO, IDCANCEL, IDOK}) {
-                    char label[64] = {};
-                    if (GetDlgItem(box, id) && GetDlgItemTextA(box, id, label, sizeof label))
-                        seen.buttons.push_back(label);
-                }
-                GetWindowRect(box, &seen.rect);
-                act(box);
-                break;
+// Runs `show` while a helper waits for the box of this process, reads it,
+// then acts on it; a box the answer missed is cancelled (RunAnswered).
+SeenBox ShowAnswered(const std::function<void()>& show, const std::function<void(HWND)>& act) {
+    SeenBox seen;
+    RunAnswered(
+        [&] {
+            show();
+            return true;
+        },
+        [&](const std::atomic<bool>& stop) {
+            HWND box = WaitForDialog(false, stop);
+            if (!box)
+                return;
+            seen.found = true;
+            char text[512] = {};
+            GetWindowTextA(box, text, sizeof text);
+            seen.caption = text;
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            seen.text = text;
+            for (int id : {IDYES, IDNO, IDCANCEL, IDOK}) {
+                char label[64] = {};
+                if (GetDlgItem(box, id) && GetDlgItemTextA(box, id, label, sizeof label))
+                    seen.buttons.push_back(label);
             }
-            Sleep(10);
-        }
-        return seen;
-    });
+            GetWindowRect(box, &seen.rect);
+            act(box);
+        });
+    return seen;
 }
 
 void Click(HWND box, int id) {
@@ -58,10 +64,12 @@ protected:
 };
 
 TEST_F(Boxes, AskYesNoCancelHasItsTextsPlaceAndAnswers) {
-    auto seen = AnswerBox("確認", [](HWND box) { Click(box, IDYES); });
-    EXPECT_EQ(form->AskYesNoCancel("質問\r\nです"), IDYES);
-    const SeenBox box = seen.get();
+    int answer = 0;
+    const SeenBox box = ShowAnswered([&] { answer = form->AskYesNoCancel("質問\r\nです"); },
+                                     [](HWND shown) { Click(shown, IDYES); });
+    EXPECT_EQ(answer, IDYES);
     ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.caption, "確認");
     EXPECT_EQ(box.text, "質問\r\nです");
     EXPECT_EQ(box.buttons, (std::vector<std::string>{"はい(&Y)", "いいえ(&N)", "キャンセル"}));
     RECT r{};
@@ -71,22 +79,24 @@ TEST_F(Boxes, AskYesNoCancelHasItsTextsPlaceAndAnswers) {
 }
 
 TEST_F(Boxes, AskYesNoEscapeMeansNo) {
-    auto seen = AnswerBox("確認", [](HWND box) {
-        PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
-        PostMessageA(box, WM_KEYUP, VK_ESCAPE, 0);
-    });
-    EXPECT_EQ(form->AskYesNo("終了してかまいませんか？"), IDNO);
-    const SeenBox box = seen.get();
+    int answer = 0;
+    const SeenBox box = ShowAnswered([&] { answer = form->AskYesNo("終了してかまいませんか？"); },
+                                     [](HWND shown) {
+                                         PostMessageA(shown, WM_KEYDOWN, VK_ESCAPE, 0);
+                                         PostMessageA(shown, WM_KEYUP, VK_ESCAPE, 0);
+                                     });
+    EXPECT_EQ(answer, IDNO);
     ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.caption, "確認");
     EXPECT_EQ(box.buttons, (std::vector<std::string>{"はい(&Y)", "いいえ(&N)"}));
 }
 
 TEST_F(Boxes, InformUsesTheApplicationTitleAndItsOwnPlace) {
     const std::string title = Application->Title();
-    auto seen = AnswerBox(title, [](HWND box) { Click(box, IDOK); });
-    form->Inform("既に登録されています。");
-    const SeenBox box = seen.get();
+    const SeenBox box = ShowAnswered([&] { form->Inform("既に登録されています。"); },
+                                     [](HWND shown) { Click(shown, IDOK); });
     ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.caption, title);
     EXPECT_EQ(box.text, "既に登録されています。");
     RECT r{};
     GetWindowRect(form->Handle(), &r);

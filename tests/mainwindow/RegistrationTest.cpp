@@ -2,20 +2,13 @@
 // rule, immediate registration and the busy pointer.
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "Strfunc.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
 namespace {
-
-// A click as the button's parent receives it from the control, so that the
-// wiring and the error handling of the window procedure take part.
-void Click(TWinControl* control) {
-    SendMessageA(GetParent(control->Handle()), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(control->Handle()), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control->Handle()));
-}
 
 const char kPendingQuestion[] =
     "現在表示中のファイルはまだ未登録です。\r\n新しいファイルを読み込んでもかまいませんか？";
@@ -63,12 +56,8 @@ protected:
         return nodes->RootCount() ? nodes->Root(nodes->RootCount() - 1)->Text() : "";
     }
 
-    // Declared first so that it goes last: a box no test asked for is
-    // answered (and reported) instead of waiting for a user.
-    struct StrayBoxes : MessageBoxRecorder {
-        ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
-    } strayBoxes;
-    TempFolder folder; // outlives the form, which saves into it
+    StrayBoxes strayBoxes; // declared first so that it goes last
+    TempFolder folder;     // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a, b;
 };
@@ -143,7 +132,7 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
         MessageBoxRecorder boxes;
         boxes.Answer(c.answers);
         EXPECT_EQ(local->SelectCandidate(c.duplicate ? registered : b), c.expectedCandidate == b);
-        EXPECT_EQ(boxes.Texts(), c.expectedTexts);
+        ASSERT_EQ(boxes.Texts(), c.expectedTexts);
         EXPECT_EQ(boxes.Boxes()[0].Caption, "確認");
         EXPECT_EQ(boxes.Boxes()[0].Type & MB_TYPEMASK, UINT(MB_YESNOCANCEL));
         EXPECT_EQ(local->FCandidate, c.expectedCandidate);
@@ -280,20 +269,14 @@ TEST_F(Registration, WithoutTheRuleOnePathIsRegisteredAnyNumberOfTimes) {
 }
 
 TEST_F(Registration, FileButtonOffersTheChosenFile) {
-    std::vector<TFileDialogRequest> requests;
-    bool confirm = false;
-    SetFileDialogHandler([&](const TFileDialogRequest& r, std::string& name) {
-        requests.push_back(r);
-        name = a;
-        return confirm;
-    });
+    FileDialogAnswer dialogs; // cancelled first
     Click(form->btnSelectFile);
     EXPECT_EQ(Current(), State::None) << "cancelled: nothing happens";
-    confirm = true;
+    dialogs.Answer(a);
     Click(form->btnSelectFile);
-    SetFileDialogHandler(nullptr);
     EXPECT_EQ(Current(), State::Pending);
     EXPECT_EQ(form->FCandidate, a);
+    const std::vector<TFileDialogRequest>& requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].Save);
     EXPECT_EQ(requests[1].Filter, "");

@@ -1,11 +1,13 @@
 // Files dropped on the main window and folders chosen in the shell's folder
 // browser become registration candidates.
-#include <future>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
 
+#include "DialogDriver.h"
+#include "FormDriving.h"
 #include "Strfunc.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
@@ -40,7 +42,8 @@ protected:
         SendMessageA(form->Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(MakeDrop(names, {40, 50})), 0);
     }
-    TempFolder folder; // outlives the form, which saves into it
+    StrayBoxes strayBoxes; // declared first so that it goes last
+    TempFolder folder;     // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
 
@@ -81,31 +84,37 @@ TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {
 TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
     const std::string chosen = folder.Folder("Chosen");
     EXPECT_EQ(form->SelectFolderDialog1->RootFolder(), sfDrives);
-    auto driver = std::async(std::launch::async, [chosen] {
-        for (int i = 0; i < 1000; ++i) {
-            HWND dialog = nullptr;
-            while ((dialog = FindWindowExA(nullptr, dialog, "#32770", nullptr)) != nullptr) {
-                if (!IsWindowVisible(dialog) ||
-                    !FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr))
-                    continue;
-                // Wine now and then ignores a selection request made while
-                // the browser is still filling its tree: ask until the tree
-                // shows the folder selected.
-                HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
-                for (int attempt = 0; attempt < 25 && SelectedText(tree) != "Chosen"; ++attempt) {
-                    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
-                                 reinterpret_cast<LPARAM>(chosen.c_str()));
-                    Sleep(200);
-                }
-                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-                return true;
+    bool answered = false;
+    RunAnswered(
+        [&] {
+            form->btnSelectFolderClick(nullptr);
+            return true;
+        },
+        [&](const std::atomic<bool>& stop) {
+            HWND dialog = WaitForDialog(false, stop);
+            if (!dialog)
+                return;
+            HWND tree = nullptr;
+            for (int i = 0; i < 500 && !stop && !tree; ++i) {
+                tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+                if (!tree)
+                    Sleep(10);
             }
-            Sleep(10);
-        }
-        return false;
-    });
-    form->btnSelectFolderClick(nullptr);
-    ASSERT_TRUE(driver.get()) << "the folder browser did not appear";
+            if (!tree)
+                return;
+            // Wine now and then ignores a selection request made while the
+            // browser is still filling its tree: ask until the tree shows the
+            // folder selected.
+            for (int attempt = 0; attempt < 25 && !stop && SelectedText(tree) != "Chosen";
+                 ++attempt) {
+                SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
+                             reinterpret_cast<LPARAM>(chosen.c_str()));
+                Sleep(200);
+            }
+            answered = true;
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+    ASSERT_TRUE(answered) << "the folder browser did not appear";
     EXPECT_EQ(form->FCandidate, chosen);
     EXPECT_EQ(form->SelectFolderDialog1->SelectDir(), chosen) << "the next run opens there";
     EXPECT_FALSE(form->FRegistered);

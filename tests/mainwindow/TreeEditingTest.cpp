@@ -1,6 +1,7 @@
 // Deleting and reordering roots in the tree, by key, menu and a real drag.
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
@@ -47,20 +48,13 @@ protected:
         folder.File("C\\inner.txt");
         folder.File("C\\sub\\deep.txt");
         D = folder.File("D.txt");
-        Build({A, B, C, D});
+        SetCatalogue(*form, {A, B, C, D});
         form->ShowForm();
         PumpMessages();
     }
     void TearDown() override {
         Screen->SetCursor(crDefault);
         SetKeyboardState(savedKeys);
-    }
-    void Build(const std::vector<std::string>& paths) {
-        form->FRegistList->Clear();
-        for (const auto& p : paths)
-            form->FRegistList->Add(p);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
     }
     TTreeView* Tree() { return form->TreeView1; }
     TTreeNode* Root(int i) { return Tree()->Items()->Root(i); }
@@ -114,12 +108,8 @@ protected:
     }
     void PressKey(WORD key) { SendMessageA(Tree()->Handle(), WM_KEYDOWN, key, 1); }
 
-    // Declared first so that it goes last: a box no test asked for is
-    // answered (and reported) instead of waiting for a user.
-    struct StrayBoxes : MessageBoxRecorder {
-        ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
-    } strayBoxes;
-    TempFolder folder; // outlives the form, which saves into it
+    StrayBoxes strayBoxes; // declared first so that it goes last
+    TempFolder folder;     // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string A, B, C, D;
     BYTE savedKeys[256] = {};
@@ -131,7 +121,7 @@ TEST_F(TreeEditing, DeleteKeyRemovesTheSelectedRootWhateverTheModifiers) {
     const TShiftState modifiers[] = {0, ssShift, ssCtrl, ssShift | ssCtrl, ssAlt};
     for (TShiftState shift : modifiers) {
         SCOPED_TRACE(shift);
-        Build({A, B, C, D});
+        SetCatalogue(*form, {A, B, C, D});
         Tree()->SetSelected(Root(1));
         SetModifiers(shift);
         MessageBoxRecorder boxes;
@@ -173,13 +163,13 @@ TEST_F(TreeEditing, NodesBelowARootAreNotDeleted) {
 }
 
 TEST_F(TreeEditing, NothingSelectedDeletesNothingSilently) {
-    Build({A, B});
+    SetCatalogue(*form, {A, B});
     ASSERT_EQ(Tree()->Selected(), nullptr);
     MessageBoxRecorder boxes;
     PressKey(VK_DELETE);
     form->N3->Click();
     EXPECT_EQ(form->FRegistList->Count(), 2);
-    Build({});
+    SetCatalogue(*form, {});
     PressKey(VK_DELETE);
     form->DeleteSelectedRoot();
     EXPECT_TRUE(boxes.Texts().empty());
@@ -239,7 +229,7 @@ TEST_F(TreeEditing, DropMovesTheDraggedRootAndRebuilds) {
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "from " << c.from << " spot " << int(c.spot) << " " << c.targetRoot);
-        Build({A, B, C, D});
+        SetCatalogue(*form, {A, B, C, D});
         const std::vector<std::string> names = {A, B, C, D};
         TTreeNode* dragged = Root(c.from);
         POINT p{};
@@ -465,7 +455,7 @@ TEST_F(MouseDrag, RefusedOrCancelledDragsChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Build({A, B, C, D});
+        SetCatalogue(*form, {A, B, C, D});
         TTreeNode* inner = Inner(); // C stays expanded unless the tree is rebuilt
         StartDrag(c.dragInner ? inner : Root(0));
         ASSERT_TRUE(Tree()->Dragging());

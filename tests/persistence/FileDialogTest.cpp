@@ -4,6 +4,7 @@
 
 #include "DialogDriver.h"
 #include "Dialogs.h"
+#include "FormDriving.h"
 #include "TestSupport.h"
 #include "UnMein.h"
 
@@ -17,29 +18,17 @@ TEST(FileDialogFilter, TurnsBarsIntoTerminators) {
     EXPECT_EQ(FileDialogFilter("\x83\x7C|*.x"), std::string("\x83\x7C\0*.x\0\0", 8));
 }
 
-class FileDialogSeam : public ::testing::Test {
-protected:
-    void TearDown() override { SetFileDialogHandler(nullptr); }
-    std::vector<TFileDialogRequest> requests;
-    void Answer(bool confirm, const std::string& name) {
-        SetFileDialogHandler([this, confirm, name](const TFileDialogRequest& r, std::string& f) {
-            requests.push_back(r);
-            f = name;
-            return confirm;
-        });
-    }
-};
-
-TEST_F(FileDialogSeam, ExecuteReportsTheAnswerAndTheChosenName) {
+TEST(FileDialogSeam, ExecuteReportsTheAnswerAndTheChosenName) {
+    FileDialogAnswer dialogs; // cancelled first
+    const std::vector<TFileDialogRequest>& requests = dialogs.Requests();
     TSaveDialog dialog(nullptr);
     dialog.Filter = "f|*.f";
     dialog.DefaultExt = "f";
     dialog.Options = ofOverwritePrompt;
     dialog.FileName = "before";
-    Answer(false, "ignored");
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.FileName, "before");
-    Answer(true, "C:\\x\\chosen.f");
+    dialogs.Answer("C:\\x\\chosen.f");
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName, "C:\\x\\chosen.f");
     ASSERT_EQ(requests.size(), 2u);
@@ -50,14 +39,17 @@ TEST_F(FileDialogSeam, ExecuteReportsTheAnswerAndTheChosenName) {
     EXPECT_EQ(requests[1].FileName, "before");
 
     TOpenDialog open(nullptr);
-    Answer(true, "y");
+    dialogs.Answer("y");
     EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(open.FileName, "y");
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_FALSE(requests.back().Save);
 }
 
-TEST_F(FileDialogSeam, TheMainWindowsListDialogsAreSetUpForListFiles) {
+TEST(FileDialogSeam, TheMainWindowsListDialogsAreSetUpForListFiles) {
     TFmMein form(nullptr);
-    Answer(false, "");
+    FileDialogAnswer dialogs; // cancelled
+    const std::vector<TFileDialogRequest>& requests = dialogs.Requests();
     form.SaveDialog1->Execute();
     form.OpenDialog2->Execute();
     ASSERT_EQ(requests.size(), 2u);

@@ -26,6 +26,7 @@ TEST(IniTextToInt, ReadsExactlyTheSettingsGrammar) {
         {"-1", -1},
         {"00012", 12},
         {"-0", 0},
+        {"+0", 0},
         {"0x2", 2},
         {"0X2", 2},
         {"$2", 2},
@@ -39,6 +40,9 @@ TEST(IniTextToInt, ReadsExactlyTheSettingsGrammar) {
         {"$80000000", INT_MIN},
         {"$7FFFFFFF", INT_MAX},
         {"$000000001", 1}, // leading zeros are not significant
+        {"0x0FFFFFFFF", -1},
+        {"00000000002147483647", INT_MAX},
+        {"-00000000002147483648", INT_MIN},
         {"$100000000", kDefault},
         {"2147483647", INT_MAX},
         {"2147483648", kDefault},

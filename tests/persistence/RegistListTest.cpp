@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileErrors.h"
+#include "FormDriving.h"
 #include "Handles.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
@@ -12,20 +13,6 @@ namespace {
 
 std::vector<std::string> Lines(const TStringList& list) {
     return list.ToVector();
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data{};
-    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
-    if (!find)
-        return names;
-    do {
-        const std::string name = data.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(find.get(), &data));
-    return names;
 }
 
 struct ReadCase {
@@ -73,7 +60,7 @@ TEST(ListFileWriter, EndsEveryLineWithCrLfAndNothingElse) {
     list.Clear();
     list.SaveToFile(path);
     EXPECT_EQ(ReadFileBytes(path), "");
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.dvn"});
+    EXPECT_EQ(FilesBelow(folder.Path()), std::vector<std::string>{path});
 }
 
 class RegistList : public ::testing::Test {
@@ -85,17 +72,7 @@ protected:
         b = folder.File("items\\b.txt", "b");
         sub = folder.Folder("items\\sub");
     }
-    void TearDown() override {
-        FolderMode = 0;
-        SetFileDialogHandler(nullptr);
-    }
-    void Hold(const std::vector<std::string>& paths) {
-        form->FRegistList->Clear();
-        for (const auto& p : paths)
-            form->FRegistList->Add(p);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
-    }
+    void TearDown() override { FolderMode = 0; }
     std::vector<std::string> Roots() {
         std::vector<std::string> texts;
         for (int k = 0; k < form->TreeView1->Items()->RootCount(); ++k)
@@ -117,10 +94,10 @@ protected:
 
 TEST_F(RegistList, SaveWritesTheListToTheStartupFile) {
     form->FStartupFile = folder / "start.dvn";
-    Hold({a, sub, a});
+    SetCatalogue(*form, {a, sub, a});
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + sub + "\r\n" + a + "\r\n");
-    Hold({});
+    SetCatalogue(*form, {});
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), "");
 }
@@ -130,7 +107,7 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
     const std::string list =
         folder.File("in.dvn", b + "\n" + "\r\n" + folder / "missing.txt" + "\r" + sub + "\r\n" +
                                   longLine + "\n" + a + "\r\n" + b + "\r\n   \r\n" + a);
-    Hold({sub});
+    SetCatalogue(*form, {sub});
     form->LoadRegistList(list);
     const std::vector<std::string> expected = {b, sub, a, b, a};
     EXPECT_EQ(Lines(*form->FRegistList), expected);
@@ -193,7 +170,7 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
 }
 
 TEST_F(RegistList, AFailedReadChangesNothing) {
-    Hold({a, sub});
+    SetCatalogue(*form, {a, sub});
     const std::string missing = folder / "missing.dvn";
     try {
         form->LoadRegistList(missing);
@@ -235,7 +212,7 @@ TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
 TEST_F(RegistList, AFailedWriteLeavesTheOldFileWhole) {
     const std::string old = a + "\r\n" + b + "\r\n";
     form->FStartupFile = folder.File("lists\\start.dvn", old);
-    Hold({sub});
+    SetCatalogue(*form, {sub});
     {
         FileHandle lock(CreateFileA(form->FStartupFile.c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -249,13 +226,13 @@ TEST_F(RegistList, AFailedWriteLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), old);
     // No temporary file is left beside it.
-    EXPECT_EQ(FolderEntries(folder / "lists"), std::vector<std::string>{"start.dvn"});
+    EXPECT_EQ(FilesBelow(folder / "lists"), std::vector<std::string>{form->FStartupFile});
     ExpectUnchanged({sub});
 }
 
 TEST_F(RegistList, AWriteIntoAVanishedFolderFails) {
     form->FStartupFile = folder / "gone\\start.dvn";
-    Hold({a});
+    SetCatalogue(*form, {a});
     MessageBoxRecorder boxes;
     try {
         form->SaveRegistList(false);
@@ -276,20 +253,16 @@ TEST(StreamErrors, CarryTheirTexts) {
 
 TEST_F(RegistList, SaveToAChosenFile) {
     form->FStartupFile = folder.File("start.dvn", "keep\r\n");
-    Hold({a, b});
+    SetCatalogue(*form, {a, b});
     const std::string chosen = folder / "copy.dvn";
-    std::vector<TFileDialogRequest> requests;
-    bool confirm = false;
-    SetFileDialogHandler([&](const TFileDialogRequest& r, std::string& name) {
-        requests.push_back(r);
-        name = chosen;
-        return confirm;
-    });
+    FileDialogAnswer dialogs; // cancelled first
     form->SaveRegistList(true);
     EXPECT_FALSE(FileExists(chosen));
-    confirm = true;
+    dialogs.Answer(chosen);
     form->SaveRegistList(true);
+    const std::vector<TFileDialogRequest>& requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].Save);
     EXPECT_TRUE(requests[1].Save);
     EXPECT_EQ(ReadFileBytes(chosen), a + "\r\n" + b + "\r\n");
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), "keep\r\n");
@@ -299,19 +272,17 @@ TEST_F(RegistList, SaveToAChosenFile) {
 
 TEST_F(RegistList, LoadFromAChosenFile) {
     form->FStartupFile = folder / "start.dvn";
-    Hold({a});
+    SetCatalogue(*form, {a});
     const std::string chosenBytes = b + "\n" + sub;
     const std::string chosen = folder.File("other.dvn", chosenBytes);
-    bool confirm = false;
-    SetFileDialogHandler([&](const TFileDialogRequest& r, std::string& name) {
-        EXPECT_FALSE(r.Save);
-        name = chosen;
-        return confirm;
-    });
+    FileDialogAnswer dialogs; // cancelled first
     form->OpenRegistList(true);
     ExpectUnchanged({a});
-    confirm = true;
+    dialogs.Answer(chosen);
     form->OpenRegistList(true);
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    for (const TFileDialogRequest& request : dialogs.Requests())
+        EXPECT_FALSE(request.Save);
     ExpectUnchanged({b, sub});
     EXPECT_EQ(form->FStartupFile, folder / "start.dvn");
     EXPECT_EQ(ReadFileBytes(chosen), chosenBytes);

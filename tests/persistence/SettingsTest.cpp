@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "IniFiles.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
@@ -17,6 +18,7 @@ protected:
     std::string Ini() const { return program / "qelmor.ini"; }
     void WriteIni(const std::string& body) { program.File("qelmor.ini", body); }
 
+    StrayBoxes strayBoxes; // declared first so that it goes last
     TempFolder program;
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
@@ -85,6 +87,7 @@ TEST_F(Settings, MultiValuesOtherThanZeroMeanTrue) {
     for (const char* value : {"2", "-1", "$FFFFFFFF", " 1"}) {
         WriteIni(std::string("[Regist]\r\nMulti=") + value + "\r\n");
         NoDuplicate = false;
+        form->CheckBox3->SetChecked(false);
         form->ReadSettings();
         EXPECT_TRUE(NoDuplicate) << value;
         EXPECT_TRUE(form->CheckBox3->Checked()) << value;

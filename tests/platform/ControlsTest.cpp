@@ -2,6 +2,7 @@
 
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "FormDriving.h"
 #include "Forms.h"
 #include "ImgList.h"
 #include "StdCtrls.h"
@@ -118,7 +119,7 @@ TEST(Image, OwnsItsIconUntilReplaced) {
     image->SetBounds(32, 102, 32, 32);
     image->SetParent(&form);
     form.Handle();
-    HICON first = CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+    HICON first = SystemIcon();
     image->SetIcon(first);
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(image->Handle(), STM_GETICON, 0, 0)), first);
     image->SetIcon(nullptr);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "FormDriving.h"
 #include "ImgList.h"
 #include "Menus.h"
 #include "MenuDriver.h"
 #include "TestSupport.h"
+#include "TopWindows.h"
 
 namespace {
 
@@ -20,16 +22,6 @@ TMenuItem* AddItem(TMenuItem* parent, const std::string& caption, std::vector<st
         item->OnClick = [clicks, caption](TObject*) { clicks->push_back(caption); };
     parent->Add(item);
     return item;
-}
-
-std::string ClassOf(HWND hwnd) {
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    return name;
-}
-
-HICON SystemIcon() {
-    return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
 }
 
 TEST(PopupMenu, ShowsCaptionsAsTheyStandImagesAndOpensSubmenusLazily) {
@@ -63,7 +55,7 @@ TEST(PopupMenu, ShowsCaptionsAsTheyStandImagesAndOpensSubmenusLazily) {
                 GetMenuItemInfoA(top, i, TRUE, &info);
                 bitmapCount += info.hbmpItem == HBMMENU_CALLBACK ? 1 : 0;
             }
-            foregroundClass = ClassOf(GetForegroundWindow());
+            foregroundClass = ClassNameOf(GetForegroundWindow());
             PostMenuKey(window, VK_DOWN);
             PostMenuKey(window, VK_DOWN);
             PostMenuKey(window, VK_RIGHT);

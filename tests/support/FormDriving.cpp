@@ -1,0 +1,44 @@
+#include "FormDriving.h"
+
+#include <gtest/gtest.h>
+
+#include "UnMein.h"
+
+void Click(TWinControl* control) {
+    SendMessageA(GetParent(control->Handle()), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(control->Handle()), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control->Handle()));
+}
+
+void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths) {
+    form.FRegistList->Clear();
+    for (const auto& p : paths)
+        form.FRegistList->Add(p);
+    form.ClearCatalogue();
+    form.BuildCatalogue();
+}
+
+FileDialogAnswer::FileDialogAnswer(std::string name) : FName(std::move(name)) {
+    FPrevious =
+        SetFileDialogHandler([this](const TFileDialogRequest& request, std::string& chosen) {
+            FRequests.push_back(request);
+            // A cancel still hands back a name: the caller must ignore it.
+            chosen = FName.empty() ? kCancelledName : FName;
+            return !FName.empty();
+        });
+}
+
+FileDialogAnswer::~FileDialogAnswer() {
+    SetFileDialogHandler(FPrevious);
+}
+
+StrayBoxes::~StrayBoxes() {
+    std::string texts;
+    for (const std::string& text : Texts())
+        texts += "\n" + Printable(text);
+    EXPECT_TRUE(Texts().empty()) << "unexpected message boxes:" << texts;
+}
+
+HICON SystemIcon() {
+    return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+}

@@ -1,0 +1,57 @@
+// Driving the main window from a test: clicks as the controls send them,
+// the catalogue set from a list, file dialogs answered without a window,
+// and a guard against message boxes no test asked for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "Dialogs.h"
+#include "TestSupport.h"
+
+class TFmMein;
+class TWinControl;
+
+// A click as the control's parent receives it from the control, so that the
+// wiring and the error handling of the window procedure take part.
+void Click(TWinControl* control);
+
+// Makes `paths` the registration list and builds the catalogue from it
+// alone (tree, menu and launch list).
+void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths);
+
+// Answers every file dialog with a name (an empty name cancels) and keeps
+// the requests in order; puts the previous handler back when it goes. A
+// cancel hands back kCancelledName, which the caller must ignore.
+constexpr char kCancelledName[] = "C:\\cancelled\\ignored.dvn";
+
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(std::string name = std::string());
+    ~FileDialogAnswer();
+    FileDialogAnswer(const FileDialogAnswer&) = delete;
+    FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
+
+    // The answer to the dialogs that come next.
+    void Answer(std::string name) { FName = std::move(name); }
+    const std::vector<TFileDialogRequest>& Requests() const { return FRequests; }
+
+private:
+    std::string FName;
+    std::vector<TFileDialogRequest> FRequests;
+    TFileDialogHandler FPrevious;
+};
+
+// A message box no test asked for is answered and reported as a failure
+// instead of waiting for a user. Declare it before the form, so that it
+// goes after the form (whose close saves and may complain).
+class StrayBoxes : public MessageBoxRecorder {
+public:
+    StrayBoxes() = default;
+    ~StrayBoxes();
+};
+
+// A copy of the system's application icon, owned by the caller.
+HICON SystemIcon();
