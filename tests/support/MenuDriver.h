@@ -1,5 +1,6 @@
 // Drives real popup menus (#32768 windows) from a helper thread while the
-// test's main thread sits in TrackPopupMenu.
+// test's main thread sits in TrackPopupMenu. No test framework here: the
+// benchmarks use it too.
 #pragma once
 
 #include <atomic>
@@ -10,8 +11,9 @@
 
 #include <windows.h>
 
-// The visible popup-menu windows of the desktop.
-std::vector<HWND> VisibleMenuWindows();
+// The visible popup-menu windows of `process`; of the whole desktop when
+// it is 0.
+std::vector<HWND> VisibleMenuWindows(DWORD process = 0);
 // The native menu a popup-menu window shows.
 HMENU MenuOfWindow(HWND menuWindow);
 // Waits (up to timeoutMs) for a visible popup-menu window showing a menu
