@@ -135,11 +135,13 @@ void Verdict(const std::string& title, const CaseFigures& big, const CaseFigures
                 "pop-up ratio %.1f\n",
                 title.c_str(), 1000 * big.Repeated, 1000 * small.Repeated,
                 big.Repeated / small.Repeated, big.First / small.Repeated);
-    PrintVerdict(title + ", repeated pop-up / 10-item pop-up", big.Repeated / small.Repeated, 3.0,
-                 "x");
+    // A rebuilt menu misses the target whatever the times.
     if (!big.Reused)
         std::printf("%s: the native menu was rebuilt on a repeated pop-up: target missed\n",
                     title.c_str());
+    else
+        PrintVerdict(title + ", repeated pop-up / 10-item pop-up", big.Repeated / small.Repeated,
+                     3.0, "x");
 }
 
 } // namespace
