@@ -65,7 +65,12 @@ MenuScript::MenuScript(std::function<void(HWND menuWindow)> script, DWORD timeou
       }) {}
 
 MenuScript::~MenuScript() {
-    FThread.join();
+    Finish();
+}
+
+void MenuScript::Finish() {
+    if (FThread.joinable())
+        FThread.join();
 }
 
 void PumpFor(DWORD ms, const std::function<bool()>& done) {

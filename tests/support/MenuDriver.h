@@ -34,7 +34,10 @@ public:
     MenuScript(const MenuScript&) = delete;
     MenuScript& operator=(const MenuScript&) = delete;
 
-    // The script ran (a menu was seen).
+    // Waits for the helper thread to end (the destructor does too), so
+    // that what the script recorded is complete.
+    void Finish();
+    // The script ran (a menu was seen). Final once Finish() returned.
     bool Ran() const { return FRan; }
 
 private:

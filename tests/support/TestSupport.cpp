@@ -65,6 +65,11 @@ std::vector<std::string> MessageBoxRecorder::Texts() const {
     return texts;
 }
 
+StrayBoxes::~StrayBoxes() {
+    EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()) << " and " << Texts().size() - 1
+                                 << " more";
+}
+
 void PumpMessages() {
     Application->ProcessMessages();
 }

@@ -40,6 +40,14 @@ private:
     TMessageBoxHandler FPrevious;
 };
 
+// Answers every box (and reports it) instead of waiting for a user; fails
+// the test when it goes if any box was shown. Declared before the objects
+// that may show one, so that it goes after them.
+class StrayBoxes : public MessageBoxRecorder {
+public:
+    ~StrayBoxes();
+};
+
 // Handles the messages waiting in this thread's queue.
 void PumpMessages();
 
