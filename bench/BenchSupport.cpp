@@ -2,39 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 #include <windows.h>
-
-#include "Handles.h"
-
-BenchFolder::BenchFolder(const std::string& stem) {
-    char base[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, base);
-    for (unsigned n = 0;; ++n) {
-        FPath = std::string(base) + stem + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-                std::to_string(n);
-        if (CreateDirectoryA(FPath.c_str(), nullptr))
-            return;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            throw std::runtime_error("cannot create " + FPath);
-    }
-}
-
-BenchFolder::~BenchFolder() {
-    RemoveTree(FPath);
-}
-
-void WriteBenchFile(const std::string& path, const std::string& bytes) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        throw std::runtime_error("cannot create " + path);
-    DWORD written = 0;
-    if (!bytes.empty() &&
-        !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        throw std::runtime_error("cannot write " + path);
-}
 
 namespace {
 
@@ -56,7 +25,7 @@ void MakeTree(const std::string& root, int top) {
                 const std::string pc = pb + "\\leaf" + std::to_string(c);
                 CreateDirectoryA(pc.c_str(), nullptr);
                 for (int f = 0; f < 10; ++f)
-                    WriteBenchFile(pc + "\\" + FileName(f));
+                    WriteFileBytes(pc + "\\" + FileName(f));
             }
         }
     }
@@ -67,7 +36,7 @@ std::vector<std::string> MakeFlatFolder(const std::string& folder, int count) {
     std::vector<std::string> paths;
     for (int f = 0; f < count; ++f) {
         paths.push_back(folder + "\\" + FileName(f));
-        WriteBenchFile(paths.back());
+        WriteFileBytes(paths.back());
     }
     return paths;
 }

@@ -1,5 +1,6 @@
-// Shared by the benchmarks: generated trees of files in the temporary
-// folder, their removal, the clock, and the verdict lines.
+// Shared by the benchmarks: generated trees of files, the clock, and the
+// verdict lines. Their temporary folders (TempFolder) and files come from
+// FileTree.h.
 #pragma once
 
 #include <functional>
@@ -7,25 +8,6 @@
 #include <vector>
 
 #include "FileTree.h"
-
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class BenchFolder {
-public:
-    explicit BenchFolder(const std::string& stem);
-    ~BenchFolder();
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::string& Path() const { return FPath; }
-    std::string operator/(const std::string& relative) const { return FPath + "\\" + relative; }
-
-private:
-    std::string FPath;
-};
-
-// Creates (or empties) a file holding `bytes`.
-void WriteBenchFile(const std::string& path, const std::string& bytes = "");
 
 // 10 x 10 x `top` folders in three levels, 10 files in each leaf folder:
 // with top = 10, 1,110 folders and 10,000 files.

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const int top = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    const BenchFolder folder("dorvane_bench");
+    const TempFolder folder("dorvane_bench_");
     const std::string root = folder / "tree";
     std::printf("generating the tree in %s\n", root.c_str());
     MakeTree(root, top);

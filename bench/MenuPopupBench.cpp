@@ -22,6 +22,7 @@
 #include <commctrl.h>
 
 #include "BenchSupport.h"
+#include "MenuDriver.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
@@ -29,18 +30,6 @@ namespace {
 
 constexpr ULONG_PTR kMark = 0x5EED;
 constexpr int kRepeats = 10;
-
-HWND VisibleMenuWindow() {
-    const DWORD self = GetCurrentProcessId();
-    for (HWND window = FindWindowExA(nullptr, nullptr, "#32768", nullptr); window;
-         window = FindWindowExA(nullptr, window, "#32768", nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == self && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
 
 struct Popup {
     double Seconds = 0;
@@ -54,14 +43,16 @@ Popup PopUp(HWND trayWindow, UINT trayId) {
     Popup popup;
     double shown = 0;
     std::thread watcher([&] {
-        HWND window = nullptr;
+        const DWORD self = GetCurrentProcessId();
+        std::vector<HWND> windows;
         const double deadline = Now() + 600;
-        while (!(window = VisibleMenuWindow()) && Now() < deadline)
+        while ((windows = VisibleMenuWindows(self)).empty() && Now() < deadline)
             Sleep(1);
-        if (!window)
+        if (windows.empty())
             return;
         shown = Now();
-        popup.Menu = reinterpret_cast<HMENU>(SendMessageA(window, MN_GETHMENU, 0, 0));
+        const HWND window = windows.front();
+        popup.Menu = MenuOfWindow(window);
         PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
         while (IsWindow(window) && IsWindowVisible(window))
             Sleep(1);
@@ -144,11 +135,13 @@ void Verdict(const std::string& title, const CaseFigures& big, const CaseFigures
                 "pop-up ratio %.1f\n",
                 title.c_str(), 1000 * big.Repeated, 1000 * small.Repeated,
                 big.Repeated / small.Repeated, big.First / small.Repeated);
-    PrintVerdict(title + ", repeated pop-up / 10-item pop-up", big.Repeated / small.Repeated, 3.0,
-                 "x");
+    // A rebuilt menu misses the target whatever the times.
     if (!big.Reused)
         std::printf("%s: the native menu was rebuilt on a repeated pop-up: target missed\n",
                     title.c_str());
+    else
+        PrintVerdict(title + ", repeated pop-up / 10-item pop-up", big.Repeated / small.Repeated,
+                     3.0, "x");
 }
 
 } // namespace
@@ -162,7 +155,7 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
 
-    const BenchFolder work("dorvane_menu");
+    const TempFolder work("dorvane_menu_");
     std::printf("generating %d files in %s\n", 2 * count + 10, work.Path().c_str());
     std::fflush(stdout);
     const std::vector<std::string> small = MakeFlatFolder(work / "small", 10);

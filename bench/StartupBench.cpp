@@ -35,15 +35,9 @@ namespace {
 
 constexpr int kFilesPerFolder = 1000;
 constexpr double kMegabyte = 1024.0 * 1024.0;
-
-// The build's own path is a Linux one; Wine shows the Linux root as Z:.
-std::string WindowsPathOf(const std::string& path) {
-    if (path.empty() || path[0] != '/')
-        return path;
-    std::string windows = "Z:" + path;
-    std::replace(windows.begin(), windows.end(), '/', '\\');
-    return windows;
-}
+// No child may take longer than this to be ready or to build: a message box
+// in it would otherwise hold the benchmark for ever.
+constexpr double kDeadlineSeconds = 600;
 
 std::string OwnPath() {
     char exe[MAX_PATH + 1] = {};
@@ -138,44 +132,38 @@ struct StartFigures {
     double PeakWorkingSet = 0; // bytes, at the ready point
 };
 
+// The child is ended when it goes, whatever happens meanwhile.
 StartFigures TimeStart(const std::string& exe, Prober&& prober) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    std::string command = "\"" + exe + "\"";
-    const std::string folder = ExtractFileDir(exe);
-    if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info))
+    ChildProcess child("\"" + exe + "\"", ExtractFileDir(exe));
+    if (!child.Started())
         throw std::runtime_error("cannot start " + exe);
-    const KernelHandle process(info.hProcess);
-    const KernelHandle thread(info.hThread);
     StartFigures figures;
     Probe seen;
     const double started = Now();
     for (;;) {
-        seen = prober.Look(info.dwProcessId);
+        seen = prober.Look(child.Id());
         if (seen.TrayWindow && figures.TrayWindow == 0)
-            figures.TrayWindow = SecondsSinceCreation(process.get());
+            figures.TrayWindow = SecondsSinceCreation(child.Handle());
         if (seen.Ready)
             break;
+        const double waited = Now() - started;
+        if (waited > kDeadlineSeconds)
+            throw std::runtime_error(exe + " was not ready within the deadline");
         // After the first second a coarser look is still far finer than
         // the figure, and costs the child less.
-        const DWORD pause = Now() - started < 1 ? 1 : 10;
-        if (WaitForSingleObject(process.get(), pause) == WAIT_OBJECT_0)
+        if (child.Wait(waited < 1 ? 1 : 10))
             throw std::runtime_error(exe + " ended before it was ready");
     }
-    figures.Ready = SecondsSinceCreation(process.get());
+    figures.Ready = SecondsSinceCreation(child.Handle());
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(process.get(), &counters, sizeof counters))
+    if (!GetProcessMemoryInfo(child.Handle(), &counters, sizeof counters))
         throw std::runtime_error("GetProcessMemoryInfo failed");
     figures.PeakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
     // Closed as the user would close it: it saves its files and ends.
     PostMessageA(seen.Main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), INFINITE);
-    }
+    if (!child.Wait(120000))
+        child.Terminate();
     return figures;
 }
 
@@ -192,7 +180,7 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
     const double seconds = Seconds([&] { form.BuildCatalogue(); });
     char text[64];
     std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.FLaunchList->Count());
-    WriteBenchFile(resultFile, text);
+    WriteFileBytes(resultFile, text);
     form.ClearAll();
     return 0;
 }
@@ -200,16 +188,11 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
 double TimeBuild(const std::string& listFile, const std::string& resultFile, int& items) {
     DeleteFileA(resultFile.c_str());
     const std::string exe = OwnPath();
-    std::string command = "\"" + exe + "\" --build \"" + listFile + "\" \"" + resultFile + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
+    ChildProcess child("\"" + exe + "\" --build \"" + listFile + "\" \"" + resultFile + "\"");
+    if (!child.Started())
         throw std::runtime_error("cannot start " + exe);
-    const KernelHandle process(info.hProcess);
-    const KernelHandle thread(info.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
+    if (!child.Wait(static_cast<DWORD>(kDeadlineSeconds * 1000)))
+        throw std::runtime_error("the catalogue build did not end within the deadline");
     double seconds = 0;
     FileHandle file(CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
@@ -221,15 +204,13 @@ double TimeBuild(const std::string& listFile, const std::string& resultFile, int
     return seconds;
 }
 
-std::string ProgramFolder(const BenchFolder& work, const std::string& name,
+std::string ProgramFolder(const TempFolder& work, const std::string& name,
                           const std::string& list) {
-    const std::string folder = work / name;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    if (!CopyFileA(WindowsPathOf(DORVANE_PROGRAM_EXE).c_str(), (folder + "\\dorvane.exe").c_str(),
-                   FALSE))
+    work.File(name + "\\default.dvn", list);
+    const std::string exe = work / (name + "\\dorvane.exe");
+    if (!CopyFileA(WindowsPathOf(DORVANE_PROGRAM_EXE).c_str(), exe.c_str(), FALSE))
         throw std::runtime_error("cannot copy " + std::string(DORVANE_PROGRAM_EXE));
-    WriteBenchFile(folder + "\\default.dvn", list);
-    return folder + "\\dorvane.exe";
+    return exe;
 }
 
 // Starts the program `runs` times, each with the settings' defaults.
@@ -270,18 +251,16 @@ void PrintRuns(const char* what, const std::vector<double>& seconds) {
     std::printf(" s\n");
 }
 
-} // namespace
-
 // Arguments: the number of registered folders of 1,000 files each (10 by
 // default: 10,000 files) and the number of starts with them (2 by default).
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--build") == 0)
         return BuildOnly(argv[2], argv[3]);
     const int folders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     const int quickRuns = 5;
 
-    const BenchFolder work("dorvane_startup");
+    const TempFolder work("dorvane_startup_");
     std::printf("generating %d folders of %d files in %s\n", folders, kFilesPerFolder,
                 work.Path().c_str());
     std::fflush(stdout);
@@ -356,4 +335,18 @@ int main(int argc, char** argv) {
     std::printf("ratio with %d items / empty catalogue: %.2f\n", items, peakFull / peakEmpty);
     PrintVerdict("peak working set per 1,000 items", perThousand, 1.0, "MB");
     return 0;
+}
+
+} // namespace
+
+// Caught here so that the stack unwinds: a child still running is ended and
+// the generated files go.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "bench_startup: %s\n", e.what());
+        return 1;
+    }
 }

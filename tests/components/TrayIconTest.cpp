@@ -261,6 +261,13 @@ TEST_F(TrayIconTest, FreedMenusAndImageListsAreForgotten) {
     EXPECT_EQ(tray->RBPopupMenu(), nullptr);
     delete images;
     EXPECT_EQ(tray->AnimateIcons(), nullptr);
+    // One menu for both buttons: its single removal notice clears both.
+    auto* both = new TPopupMenu(form.get());
+    tray->SetLBPopupMenu(both);
+    tray->SetRBPopupMenu(both);
+    delete both;
+    EXPECT_EQ(tray->LBPopupMenu(), nullptr);
+    EXPECT_EQ(tray->RBPopupMenu(), nullptr);
     std::vector<std::string> events;
     tray->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
         events.push_back("down");

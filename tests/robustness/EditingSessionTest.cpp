@@ -26,6 +26,7 @@
 #include "DialogDriver.h"
 #include "Launching.h"
 #include "MenuDriver.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "TopWindows.h"
 #include "TrayIcon.h"
@@ -58,11 +59,6 @@ std::string Joined(const Texts& lines) {
     for (const auto& line : lines)
         text += line + "\r\n";
     return text;
-}
-
-bool IsFolderOnDisk(const std::string& path) {
-    const DWORD attr = GetFileAttributesA(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // The files under `folder` whose names end in ".tmp", at any depth.
@@ -294,7 +290,7 @@ protected:
 
     Root Built(const std::string& path) const {
         Root root{path, {}, TreeText(path, model.TreeMode)};
-        if (IsFolderOnDisk(path) && model.FolderMode == 0) {
+        if (DirectoryExists(path) && model.FolderMode == 0) {
             root.Held.push_back(path);
             const Texts below = FilesBelow(path);
             root.Held.insert(root.Held.end(), below.begin(), below.end());
@@ -426,7 +422,7 @@ protected:
 
     void ChooseFileInDialog() {
         const std::string path = AnyCandidate();
-        if (IsFolderOnDisk(path))
+        if (DirectoryExists(path))
             return Drop(false); // the file dialog offers files only
         const bool real = Chance(20);
         Log(std::string("file dialog (") + (real ? "real" : "seam") + ") " + Printable(path));
@@ -564,38 +560,37 @@ protected:
         ExpectBoxes({}, {}, [&] { Click(form->Button4); });
     }
 
+    // Clicks a check box on its page; the model's setting flips with it.
+    void Toggle(const std::string& rule, TTabSheet* page, TCheckBox* box, bool& setting) {
+        Log("click the box for " + rule);
+        form->PageControl1->SetActivePage(page);
+        Click(box);
+        setting = !setting;
+    }
+
+    // Picks entry `index` of a combo box on the settings page, and the
+    // model's setting with it.
+    void Choose(const std::string& rule, TComboBox* combo, int& setting, int index) {
+        setting = index;
+        Log(rule + " " + std::to_string(index));
+        form->PageControl1->SetActivePage(form->TabSheet2);
+        Pick(combo, index);
+    }
+
     void ChangeSetting() {
         switch (Below(5)) {
         case 0:
-            Log("click the box for registration at once");
-            form->PageControl1->SetActivePage(form->TabSheet1);
-            Click(form->CheckBox1);
-            model.DropRegisters = !model.DropRegisters;
-            break;
+            return Toggle("registration at once", form->TabSheet1, form->CheckBox1,
+                          model.DropRegisters);
         case 1:
-            Log("click the box for the duplicate rule");
-            form->PageControl1->SetActivePage(form->TabSheet2);
-            Click(form->CheckBox3);
-            model.NoDuplicate = !model.NoDuplicate;
-            break;
+            return Toggle("the duplicate rule", form->TabSheet2, form->CheckBox3,
+                          model.NoDuplicate);
         case 2:
-            model.FolderMode = 1 - model.FolderMode;
-            Log("folder rule " + std::to_string(model.FolderMode));
-            form->PageControl1->SetActivePage(form->TabSheet2);
-            Pick(form->ComboBox3, model.FolderMode);
-            break;
+            return Choose("folder rule", form->ComboBox3, model.FolderMode, 1 - model.FolderMode);
         case 3:
-            model.MenuMode = Below(3);
-            Log("menu texts " + std::to_string(model.MenuMode));
-            form->PageControl1->SetActivePage(form->TabSheet2);
-            Pick(form->ComboBox1, model.MenuMode);
-            break;
+            return Choose("menu texts", form->ComboBox1, model.MenuMode, Below(3));
         default:
-            model.TreeMode = Below(3);
-            Log("tree texts " + std::to_string(model.TreeMode));
-            form->PageControl1->SetActivePage(form->TabSheet2);
-            Pick(form->ComboBox2, model.TreeMode);
-            break;
+            return Choose("tree texts", form->ComboBox2, model.TreeMode, Below(3));
         }
     }
 
@@ -690,20 +685,13 @@ protected:
 
     // Pops a tray menu up with the mouse button and lets `script` work on it.
     void TrayMenu(LPARAM button, const std::function<void(HWND)>& script) {
-        bool ran = false;
-        {
-            MenuScript driver(
-                [&](HWND window) {
-                    ran = true;
-                    script(window);
-                },
-                5000);
-            ASSERT_TRUE(PostMessageA(CallbackWindow()->Handle(), WM_TRAYNOTIFY,
-                                     static_cast<WPARAM>(form->TrayIcon1->IconID()), button));
-            PumpMessages();
-        }
+        MenuScript driver(script, 5000);
+        ASSERT_TRUE(PostMessageA(CallbackWindow()->Handle(), WM_TRAYNOTIFY,
+                                 static_cast<WPARAM>(form->TrayIcon1->IconID()), button));
         PumpMessages();
-        EXPECT_TRUE(ran) << "no menu showed";
+        driver.Finish();
+        PumpMessages();
+        EXPECT_TRUE(driver.Ran()) << "no menu showed";
     }
 
     void LauncherMenu() {

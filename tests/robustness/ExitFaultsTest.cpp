@@ -32,10 +32,6 @@ std::string Names(const std::map<std::string, std::string>& files) {
     return Printable(names);
 }
 
-struct StrayBoxes : MessageBoxRecorder {
-    ~StrayBoxes() { EXPECT_TRUE(Texts().empty()) << Printable(Texts().front()); }
-};
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -10,14 +10,6 @@
 
 namespace {
 
-// A box no step asked for is answered (and reported) instead of waiting.
-struct StrayBoxes : MessageBoxRecorder {
-    ~StrayBoxes() {
-        EXPECT_TRUE(Texts().empty())
-            << Printable(Texts().front()) << " and " << Texts().size() - 1 << " more";
-    }
-};
-
 TEST(HandleCensus, SeesWhatIsCreatedAndWhatIsFreed) {
     ASSERT_GT(InstallHandleCensus(), 0) << "no watched function is imported";
     const HandleCounts before = LiveHandles();
@@ -41,16 +33,14 @@ class HandleLeaks : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallHandleCensus();
-        NoDuplicate = false;
-        FolderMode = 0; // folders become submenus: native menus of every depth
         form->SetAppDir(folder.Path());
-        form->DoCreate();
+        form->DoCreate(); // reads the settings file: the rules are set after it
         form->Handle();
         form->CheckBox1->SetChecked(false);
         form->CheckBox3->SetChecked(false);
         NoDuplicate = false;
         form->ComboBox3->SetItemIndex(0);
-        FolderMode = 0;
+        FolderMode = 0; // folders become submenus: native menus of every depth
         A = folder.File("tree\\a.txt", "a");
         Sub = folder.Folder("tree\\sub");
         folder.File("tree\\sub\\b.txt", "b");
@@ -82,18 +72,12 @@ protected:
         ASSERT_EQ(Tree()->Items()->RootCount(), 3);
 
         int shownItems = -1;
-        bool ran = false;
-        {
-            // The helper closes the menu at once; its destructor waits for it.
-            MenuScript script(
-                [&](HWND window) {
-                    ran = true;
-                    shownItems = GetMenuItemCount(MenuOfWindow(window));
-                },
-                5000);
-            form->PopupMenu1->Popup(40, 40);
-        }
-        ASSERT_TRUE(ran) << "the launcher menu never showed";
+        // The helper closes the menu at once; Finish waits for it.
+        MenuScript script([&](HWND window) { shownItems = GetMenuItemCount(MenuOfWindow(window)); },
+                          5000);
+        form->PopupMenu1->Popup(40, 40);
+        script.Finish();
+        ASSERT_TRUE(script.Ran()) << "the launcher menu never showed";
         ASSERT_EQ(shownItems, 3) << "one item per root";
         PumpMessages();
     }

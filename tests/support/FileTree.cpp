@@ -1,8 +1,12 @@
 #include "FileTree.h"
 
+#include <atomic>
+#include <stdexcept>
+
 #include <windows.h>
 
 #include "Handles.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -49,4 +53,72 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> paths;
     CollectBelow(folder, paths);
     return paths;
+}
+
+void CreateFolders(const std::string& path) {
+    // A backslash that is the trail byte of a double-byte character (表,
+    // ソ) does not end a folder name.
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || IsPathDelimiter(path, static_cast<int>(i) + 1))
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw std::runtime_error("cannot create " + path);
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                       &written, nullptr) ||
+            written == 0)
+            throw std::runtime_error("cannot write " + path);
+        done += written;
+    }
+}
+
+std::string MakeUniqueTempFolder(const std::string& prefix) {
+    char base[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, base);
+    if (n == 0 || n > MAX_PATH)
+        throw std::runtime_error("no temporary folder");
+    // Shared by every thread: each try takes a number no other try had.
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        const std::string path = std::string(base) + prefix +
+                                 std::to_string(GetCurrentProcessId()) + "_" +
+                                 std::to_string(++counter);
+        if (CreateDirectoryA(path.c_str(), nullptr))
+            return path;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + path);
+    }
+}
+
+TempFolder::TempFolder(const std::string& prefix) : FPath(MakeUniqueTempFolder(prefix)) {}
+
+TempFolder::~TempFolder() {
+    RemoveTree(FPath);
+}
+
+std::string TempFolder::File(const std::string& relative, const std::string& bytes) const {
+    const std::string path = *this / relative;
+    CreateFolders(ExtractFileDir(path));
+    WriteFileBytes(path, bytes);
+    return path;
+}
+
+std::string TempFolder::Folder(const std::string& relative) const {
+    const std::string path = *this / relative;
+    CreateFolders(path);
+    return path;
+}
+
+std::string WindowsPathOf(const std::string& unixPath) {
+    std::string path = unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path.rfind("\\", 0) == 0 ? "Z:" + path : path;
 }

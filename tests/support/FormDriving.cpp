@@ -32,13 +32,6 @@ FileDialogAnswer::~FileDialogAnswer() {
     SetFileDialogHandler(FPrevious);
 }
 
-StrayBoxes::~StrayBoxes() {
-    std::string texts;
-    for (const std::string& text : Texts())
-        texts += "\n" + Printable(text);
-    EXPECT_TRUE(Texts().empty()) << "unexpected message boxes:" << texts;
-}
-
 HICON SystemIcon() {
     return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
 }

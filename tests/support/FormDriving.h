@@ -44,14 +44,5 @@ private:
     TFileDialogHandler FPrevious;
 };
 
-// A message box no test asked for is answered and reported as a failure
-// instead of waiting for a user. Declare it before the form, so that it
-// goes after the form (whose close saves and may complain).
-class StrayBoxes : public MessageBoxRecorder {
-public:
-    StrayBoxes() = default;
-    ~StrayBoxes();
-};
-
 // A copy of the system's application icon, owned by the caller.
 HICON SystemIcon();

@@ -7,14 +7,6 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 
-std::string WindowsPathOf(const std::string& unixPath) {
-    std::string path = unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path.rfind("\\", 0) == 0 ? "Z:" + path : path;
-}
-
 std::string ParentOf(const std::string& path) {
     const int end = LastDelimiter("\\", path);
     return end > 1 ? path.substr(0, static_cast<size_t>(end - 1)) : std::string(".");
@@ -165,48 +157,6 @@ ScopedRegistryKeyRemoval::~ScopedRegistryKeyRemoval() {
         RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                        static_cast<DWORD>(data.size() + 1));
     RegCloseKey(key);
-}
-
-// ------------------------------------------------------------ processes
-
-ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder,
-                           const STARTUPINFOA* startup) {
-    STARTUPINFOA info{};
-    if (startup)
-        info = *startup;
-    info.cb = sizeof info;
-    info.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
-    PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &info, &process))
-        return;
-    FProcess.reset(process.hProcess);
-    CloseHandle(process.hThread);
-    FId = process.dwProcessId;
-}
-
-ChildProcess::~ChildProcess() {
-    if (FProcess && WaitForSingleObject(FProcess.get(), 0) == WAIT_TIMEOUT)
-        Terminate();
-}
-
-bool ChildProcess::Wait(DWORD timeoutMs) {
-    return FProcess && WaitForSingleObject(FProcess.get(), timeoutMs) == WAIT_OBJECT_0;
-}
-
-DWORD ChildProcess::ExitCode() const {
-    DWORD code = STILL_ACTIVE;
-    if (FProcess)
-        GetExitCodeProcess(FProcess.get(), &code);
-    return code;
-}
-
-void ChildProcess::Terminate() {
-    if (!FProcess)
-        return;
-    TerminateProcess(FProcess.get(), 99);
-    WaitForSingleObject(FProcess.get(), 5000);
 }
 
 // ------------------------------------------------------------ shortcuts

@@ -1,6 +1,7 @@
 // Helpers for tests that start programs: the marker program's records,
-// child processes that never outlive a test, shortcuts, and registry and
-// environment changes that are undone afterwards.
+// shortcuts, and registry and environment changes that are undone
+// afterwards. Child processes that never outlive a test (ChildProcess) and
+// Linux paths made Windows ones (WindowsPathOf) come with it.
 #pragma once
 
 #include <string>
@@ -8,10 +9,9 @@
 
 #include <windows.h>
 
+#include "FileTree.h" // WindowsPathOf
 #include "Handles.h"
-
-// "Z:\dir\file" for a path of the Linux file system (Wine's Z: drive).
-std::string WindowsPathOf(const std::string& unixPath);
+#include "TopWindows.h" // ChildProcess
 
 // The folder part of a relative or full path, without its last
 // backslash ("." when there is none); double-byte characters respected.
@@ -81,34 +81,6 @@ private:
     std::string FSubKey;
     bool FRemoved = false;
     std::vector<std::pair<std::string, std::string>> FValues; // name, REG_SZ data
-};
-
-// A process started by a test: without inherited handles or a console, so
-// that it cannot hold the test runner's output; terminated (by its own
-// handle) if it is still running when the object goes.
-class ChildProcess {
-public:
-    // `commandLine` as CreateProcessA takes it; `folder` empty: the
-    // test's current folder.
-    ChildProcess(const std::string& commandLine, const std::string& folder = "",
-                 const STARTUPINFOA* startup = nullptr);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool Started() const { return static_cast<bool>(FProcess); }
-    DWORD Id() const { return FId; }
-    HANDLE Handle() const { return FProcess.get(); }
-    // True when the process ended within the time.
-    bool Wait(DWORD timeoutMs);
-    // The exit code (STILL_ACTIVE while it runs).
-    DWORD ExitCode() const;
-    // Ends the process now, by its handle, and waits for it.
-    void Terminate();
-
-private:
-    KernelHandle FProcess;
-    DWORD FId = 0;
 };
 
 // Writes a shortcut file through the shell's link object; false on failure.

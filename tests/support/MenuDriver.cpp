@@ -3,22 +3,13 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "TopWindows.h"
 
-namespace {
-
-BOOL CALLBACK CollectMenuWindow(HWND hwnd, LPARAM param) {
-    char name[16] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    if (lstrcmpA(name, "#32768") == 0 && IsWindowVisible(hwnd))
-        reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-    return TRUE;
-}
-
-} // namespace
-
-std::vector<HWND> VisibleMenuWindows() {
-    std::vector<HWND> windows;
-    EnumWindows(CollectMenuWindow, reinterpret_cast<LPARAM>(&windows));
+std::vector<HWND> VisibleMenuWindows(DWORD process) {
+    std::vector<HWND> windows = TopLevelWindows(process, "#32768");
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [](HWND window) { return !IsWindowVisible(window); }),
+                  windows.end());
     return windows;
 }
 
@@ -74,7 +65,12 @@ MenuScript::MenuScript(std::function<void(HWND menuWindow)> script, DWORD timeou
       }) {}
 
 MenuScript::~MenuScript() {
-    FThread.join();
+    Finish();
+}
+
+void MenuScript::Finish() {
+    if (FThread.joinable())
+        FThread.join();
 }
 
 void PumpFor(DWORD ms, const std::function<bool()>& done) {

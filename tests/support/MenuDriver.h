@@ -1,5 +1,6 @@
 // Drives real popup menus (#32768 windows) from a helper thread while the
-// test's main thread sits in TrackPopupMenu.
+// test's main thread sits in TrackPopupMenu. No test framework here: the
+// benchmarks use it too.
 #pragma once
 
 #include <atomic>
@@ -10,8 +11,9 @@
 
 #include <windows.h>
 
-// The visible popup-menu windows of the desktop.
-std::vector<HWND> VisibleMenuWindows();
+// The visible popup-menu windows of `process`; of the whole desktop when
+// it is 0.
+std::vector<HWND> VisibleMenuWindows(DWORD process = 0);
 // The native menu a popup-menu window shows.
 HMENU MenuOfWindow(HWND menuWindow);
 // Waits (up to timeoutMs) for a visible popup-menu window showing a menu
@@ -32,7 +34,10 @@ public:
     MenuScript(const MenuScript&) = delete;
     MenuScript& operator=(const MenuScript&) = delete;
 
-    // The script ran (a menu was seen).
+    // Waits for the helper thread to end (the destructor does too), so
+    // that what the script recorded is complete.
+    void Finish();
+    // The script ran (a menu was seen). Final once Finish() returned.
     bool Ran() const { return FRan; }
 
 private:

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "Forms.h"
 #include "Handles.h"
@@ -14,12 +15,6 @@ namespace {
 bool IsFolderPath(const std::string& path) {
     const DWORD attr = GetFileAttributesA(path.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-void CreateFolders(const std::string& path) {
-    for (size_t i = 3; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '\\')
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
 }
 
 // Every test program starts with common controls and code page 932.
@@ -33,43 +28,6 @@ struct TestEnvironment : ::testing::Environment {
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TestEnvironment);
 
 } // namespace
-
-TempFolder::TempFolder() {
-    char base[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, base);
-    static unsigned counter = 0;
-    for (;;) {
-        FPath = std::string(base) + "dvtest" + std::to_string(GetCurrentProcessId()) + "_" +
-                std::to_string(++counter);
-        if (CreateDirectoryA(FPath.c_str(), nullptr))
-            break;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            throw std::runtime_error("cannot create " + FPath);
-    }
-}
-
-TempFolder::~TempFolder() {
-    RemoveTree(FPath);
-}
-
-std::string TempFolder::File(const std::string& relative, const std::string& bytes) const {
-    const std::string path = *this / relative;
-    CreateFolders(ExtractFileDir(path));
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        throw std::runtime_error("cannot create " + path);
-    DWORD written = 0;
-    if (!bytes.empty())
-        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    return path;
-}
-
-std::string TempFolder::Folder(const std::string& relative) const {
-    const std::string path = *this / relative;
-    CreateFolders(path);
-    return path;
-}
 
 std::string ReadFileBytes(const std::string& path) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -105,6 +63,13 @@ std::vector<std::string> MessageBoxRecorder::Texts() const {
     for (const auto& box : FBoxes)
         texts.push_back(box.Text);
     return texts;
+}
+
+StrayBoxes::~StrayBoxes() {
+    std::string texts;
+    for (const std::string& text : Texts())
+        texts += "\n" + Printable(text);
+    EXPECT_TRUE(Texts().empty()) << "unexpected message boxes:" << texts;
 }
 
 void PumpMessages() {

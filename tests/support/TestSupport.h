@@ -1,5 +1,6 @@
-// Fixtures shared by the test programs: real files in a temporary folder,
-// a hidden main window, and answers for message boxes.
+// Fixtures shared by the test programs: real files in a temporary folder
+// (TempFolder, from FileTree.h), a hidden main window, and answers for
+// message boxes.
 #pragma once
 
 #include <functional>
@@ -11,28 +12,6 @@
 #include "Dialogs.h"
 #include "FileTree.h"
 #include "Menus.h"
-
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The folder's path without a trailing backslash.
-    const std::string& Path() const { return FPath; }
-    // The full path of a relative name inside the folder.
-    std::string operator/(const std::string& relative) const { return FPath + "\\" + relative; }
-    // Creates a file (and its folders) holding `bytes`; returns its path.
-    std::string File(const std::string& relative, const std::string& bytes = "") const;
-    // Creates a folder (and its parents); returns its path.
-    std::string Folder(const std::string& relative) const;
-
-private:
-    std::string FPath;
-};
 
 // Makes `link` a folder link to `target` (under Wine: a Linux symbolic
 // link, which shows as a folder). False when the system refuses.
@@ -59,6 +38,14 @@ private:
     std::vector<int> FAnswers;
     std::vector<TMessageBoxRequest> FBoxes;
     TMessageBoxHandler FPrevious;
+};
+
+// Answers every box (and reports it) instead of waiting for a user; fails
+// the test when it goes if any box was shown. Declared before the objects
+// that may show one, so that it goes after them.
+class StrayBoxes : public MessageBoxRecorder {
+public:
+    ~StrayBoxes();
 };
 
 // Handles the messages waiting in this thread's queue.

@@ -12,7 +12,7 @@ BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
     auto* search = reinterpret_cast<WindowSearch*>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(hwnd, &process);
-    if (process == search->Process &&
+    if ((search->Process == 0 || process == search->Process) &&
         (search->ClassName.empty() || ClassNameOf(hwnd) == search->ClassName))
         search->Found.push_back(hwnd);
     return TRUE;
@@ -30,4 +30,44 @@ std::string ClassNameOf(HWND window) {
     char name[256] = {};
     GetClassNameA(window, name, sizeof name);
     return name;
+}
+
+ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder,
+                           const STARTUPINFOA* startup) {
+    STARTUPINFOA info{};
+    if (startup)
+        info = *startup;
+    info.cb = sizeof info;
+    info.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &info, &process))
+        return;
+    FProcess.reset(process.hProcess);
+    CloseHandle(process.hThread);
+    FId = process.dwProcessId;
+}
+
+ChildProcess::~ChildProcess() {
+    if (FProcess && WaitForSingleObject(FProcess.get(), 0) == WAIT_TIMEOUT)
+        Terminate();
+}
+
+bool ChildProcess::Wait(DWORD timeoutMs) {
+    return FProcess && WaitForSingleObject(FProcess.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD ChildProcess::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    if (FProcess)
+        GetExitCodeProcess(FProcess.get(), &code);
+    return code;
+}
+
+void ChildProcess::Terminate() {
+    if (!FProcess)
+        return;
+    TerminateProcess(FProcess.get(), 99);
+    WaitForSingleObject(FProcess.get(), 5000);
 }

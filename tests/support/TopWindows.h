@@ -1,5 +1,6 @@
-// Finding the top-level windows of a process, for the tests and the
-// benchmarks that watch a program from outside or check what it left.
+// Other processes as the tests and the benchmarks start and watch them:
+// child processes that never outlive their owner, and the top-level
+// windows of a process. No test framework here: the benchmarks use it too.
 #pragma once
 
 #include <string>
@@ -7,9 +8,40 @@
 
 #include <windows.h>
 
-// The top-level windows of `process` whose class is `className`; every
-// class when it is empty. In the order EnumWindows gives them.
+#include "Handles.h"
+
+// The top-level windows of `process` (of every process when it is 0) whose
+// class is `className`; every class when it is empty. In the order
+// EnumWindows gives them.
 std::vector<HWND> TopLevelWindows(DWORD process, const std::string& className = "");
 
 // A window's class name.
 std::string ClassNameOf(HWND window);
+
+// A process started by a test or a benchmark: without inherited handles or
+// a console, so that it cannot hold the runner's output; terminated (by its
+// own handle) if it is still running when the object goes.
+class ChildProcess {
+public:
+    // `commandLine` as CreateProcessA takes it; `folder` empty: the
+    // caller's current folder.
+    ChildProcess(const std::string& commandLine, const std::string& folder = "",
+                 const STARTUPINFOA* startup = nullptr);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return static_cast<bool>(FProcess); }
+    DWORD Id() const { return FId; }
+    HANDLE Handle() const { return FProcess.get(); }
+    // True when the process ended within the time.
+    bool Wait(DWORD timeoutMs);
+    // The exit code (STILL_ACTIVE while it runs).
+    DWORD ExitCode() const;
+    // Ends the process now, by its handle, and waits for it.
+    void Terminate();
+
+private:
+    KernelHandle FProcess;
+    DWORD FId = 0;
+};
