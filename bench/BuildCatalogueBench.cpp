@@ -13,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "Handles.h"
+#include "ShellLink.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     const int top = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    StartComApartment(); // the main thread is in an apartment, as in the program
     const TempFolder folder("dorvane_bench_");
     const std::string root = folder / "tree";
     std::printf("generating the tree in %s\n", root.c_str());

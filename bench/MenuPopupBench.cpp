@@ -23,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "MenuDriver.h"
+#include "ShellLink.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     const bool oneByOne = argc > 2 ? std::atoi(argv[2]) != 0 : true;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
+    StartComApartment(); // the main thread is in an apartment, as in the program
 
     const TempFolder work("dorvane_menu_");
     std::printf("generating %d files in %s\n", 2 * count + 10, work.Path().c_str());

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "Guarded.h"
+
 namespace {
 
 constexpr std::array<int, SpecialFolderCount> kCsidl = {
@@ -284,14 +286,8 @@ void TSelectFolderDialog::UpdateStatusText() {
 
 int CALLBACK TSelectFolderDialog::BrowseCallback(HWND wnd, UINT msg, LPARAM lParam, LPARAM data) {
     auto* self = reinterpret_cast<TSelectFolderDialog*>(data);
-    // Nothing may leave through the browser's own code: an error is shown
-    // and the dialog goes on.
-    try {
-        return self->BrowseMessage(wnd, msg, lParam);
-    } catch (...) {
-        Application->HandleException(self);
-        return 0;
-    }
+    // An error is shown and the dialog goes on.
+    return Guarded(self, 0, [&] { return self->BrowseMessage(wnd, msg, lParam); });
 }
 
 int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
@@ -320,11 +316,8 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
 }
 
 void TSelectFolderDialog::MainWndProc(HWND, TMessage& message) {
-    try {
-        WndProc(message);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    // The stub that calls this guards it.
+    WndProc(message);
 }
 
 void TSelectFolderDialog::WndProc(TMessage& message) {
@@ -361,11 +354,9 @@ void TSelectFolderDialog::WMDestroy(TMessage& message) {
     const WNDPROC oldProc = FOldDlgProc;
     if (!wnd || !oldProc)
         return;
-    try {
-        DoClose();
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    // A failing OnClose is shown; the browser's own procedure comes back
+    // all the same.
+    Guarded(this, [this] { DoClose(); });
     SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(oldProc));
     FDialogWnd = nullptr;
     // The browser frees what it holds for the window on this message.

@@ -147,12 +147,8 @@ void TControlHook::HookWndProc(HWND wnd, TMessage& message) {
 }
 
 void TControlHook::UtilWndProc(HWND wnd, TMessage& message) {
-    if (message.Msg == WM_REHOOK) {
-        try {
-            TargetNotify(2);
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    }
+    // The utility window's procedure guards this: an error is shown.
+    if (message.Msg == WM_REHOOK)
+        TargetNotify(2);
     message.Result = DefWindowProcA(wnd, message.Msg, message.WParam, message.LParam);
 }

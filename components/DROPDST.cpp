@@ -1,5 +1,7 @@
 #include "DROPDST.h"
 
+#include "Guarded.h"
+
 TDropDst::TDropDst(TComponent* owner) : TControlHook(owner) {
     FAcceptDrop = true;
 }
@@ -34,12 +36,9 @@ void TDropDst::HookedWndProc(HWND wnd, TMessage& message) {
         return;
     }
     const auto drop = reinterpret_cast<HDROP>(message.WParam);
-    try {
-        DropFiles(drop);
-    } catch (...) {
-        Application->HandleException(this);
-    }
-    // The drop is this window's to finish, whatever the handler did.
+    // An error is shown here, not by the stub: the drop is this window's
+    // to finish, whatever the handler did.
+    Guarded(this, [&] { DropFiles(drop); });
     DragFinish(drop);
     message.Result = 0;
 }

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "Forms.h"
+#include "Guarded.h"
 #include "ImgList.h"
 #include "Menus.h"
 #include "WinUtils.h"
-
-// Defined with the application object (Forms).
-void ApplicationHandleException(TObject* sender);
 
 TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconA;
 
@@ -85,11 +83,8 @@ struct TaskbarWatcher {
             TTrayIcon* tray = FindTray(id);
             if (!tray || !tray->Visible() || tray->Designing() || tray->Loading())
                 continue;
-            try {
-                tray->AddAgain();
-            } catch (...) {
-                ApplicationHandleException(tray);
-            }
+            // One icon's error is shown; the others are added all the same.
+            Guarded(tray, [tray] { tray->AddAgain(); });
         }
         message.Result = 0;
     }
@@ -425,4 +420,21 @@ void TTrayIcon::Notification(TComponent* component, TOperation operation) {
         FRBPopupMenu = nullptr;
     if (FAnimateIcons && component == FAnimateIcons)
         FAnimateIcons = nullptr;
+}
+
+// ------------------------------------------------------------ end of program
+
+void StopTrayIcons() {
+    // Icons normally go with their owners; one whose owner outlived the
+    // program's forms is taken from the notification area here.
+    while (TrayIconList().Count() > 0) {
+        const int last = TrayIconList().Count() - 1;
+        delete static_cast<TTrayIcon*>(TrayIconList().Objects(last));
+    }
+    TrayIconList().Clear();
+    TaskbarWatcher::Release();
+}
+
+void StopCallbackWindow() {
+    delete TheCallbackWindow; // clears TheCallbackWindow
 }

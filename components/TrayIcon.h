@@ -69,6 +69,12 @@ private:
 // its owner destroyed it).
 TCallbackWindow* CallbackWindow();
 
+// The end of the program's tray pieces, in this order: every tray icon
+// still alive leaves the notification area and the list (with the
+// taskbar watcher), then the callback window goes if its owner left it.
+void StopTrayIcons();
+void StopCallbackWindow();
+
 // The single-click timer: sleeps one double-click time and a little more.
 // It remembers which tray icon started it, by ID and serial number, so a
 // timer that outlives its icon finds nothing.

@@ -10,12 +10,9 @@
 
 namespace {
 
-// Joins the apartment before anything else of the program runs.
-struct ComApartment {
-    ComApartment() { (void)CoInitialize(nullptr); }
-    ~ComApartment() { CoUninitialize(); }
-};
-ComApartment gComApartment;
+// Whether StartComApartment joined an apartment that StopComApartment
+// must leave.
+bool gComJoined = false;
 
 std::wstring ToWide(const std::string& text) {
     const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -26,6 +23,17 @@ std::wstring ToWide(const std::string& text) {
 }
 
 } // namespace
+
+void StartComApartment() {
+    if (!gComJoined)
+        gComJoined = SUCCEEDED(CoInitialize(nullptr));
+}
+
+void StopComApartment() {
+    if (gComJoined)
+        CoUninitialize();
+    gComJoined = false;
+}
 
 void ResolveShortcut(const std::string& sourcePath, TShellOptions& options) {
     options.Path.clear();

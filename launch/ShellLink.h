@@ -1,6 +1,6 @@
-// Shortcut (.lnk) resolution through the shell's link object. The main
-// thread joins a single-threaded COM apartment when the program starts and
-// leaves it at exit.
+// Shortcut (.lnk) resolution through the shell's link object, and the
+// single-threaded COM apartment that the main thread joins when the
+// program starts and leaves at its end.
 #pragma once
 
 #include <string>
@@ -11,5 +11,9 @@ struct TShellOptions {
     std::string Args;    // arguments, at most 259 characters
     bool Ok = true;      // false when resolving raised an error
 };
+
+// Joins the apartment on this thread (once); StopComApartment leaves it.
+void StartComApartment();
+void StopComApartment();
 
 void ResolveShortcut(const std::string& sourcePath, TShellOptions& options);

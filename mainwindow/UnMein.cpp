@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Guarded.h"
 #include "UnGlobal.h"
 #include "Unopen.h"
 
@@ -57,12 +58,9 @@ void TFmMein::CheckBox3Click(TObject*) {
 }
 
 TFmMein::~TFmMein() {
-    // The handler needs every control, so it runs before any of them goes.
-    try {
-        FormDestroy(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    // The handler needs every control, so it runs before any of them goes;
+    // its error is shown, and the destruction goes on.
+    Guarded(this, [this] { FormDestroy(this); });
 }
 
 void TFmMein::ConnectEvents() {
@@ -136,12 +134,10 @@ void TFmMein::FormCreate(TObject*) {
     FRegistered = true;
     // A startup file that exists but cannot be read is reported, and the
     // program goes on with an empty catalogue; the splash goes either way.
-    try {
+    Guarded(this, [this] {
         ReadSettings();
         ApplyStartupFile();
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    });
     FStartupLoaded = true;
     if (FmOpen) {
         FmOpen->Release();

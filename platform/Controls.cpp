@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "Guarded.h"
 #include "Menus.h"
 
 #include <windowsx.h>
-
-// Shown through the application object (Forms); declared here so that the
-// window procedure can hand every escaping error to it.
-void ApplicationHandleException(TObject* sender);
 
 namespace {
 
@@ -332,11 +329,8 @@ void TWinControl::WndProc(TMessage& message) {
 
 LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
-    try {
-        WndProc(message);
-    } catch (...) {
-        ApplicationHandleException(this);
-    }
+    // An error is shown and the window goes on working.
+    Guarded(this, [&] { WndProc(message); });
     if (msg == WM_NCDESTROY) {
         RemovePropA(hwnd, kControlProp);
         if (FHandle == hwnd)
@@ -346,6 +340,7 @@ LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Dispatch guards the control's own handling; nothing else here throws.
     TWinControl* self = FromHandle(hwnd);
     if (!self && msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 
 #include "Forms.h"
+#include "Guarded.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const char* const kOldProcProp = "DorvaneBoxProc";
 
 // Turns Esc (a Cancel command from the dialog manager) into the answer the
 // request asks for.
-LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT EscapeMessage(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto oldProc = reinterpret_cast<WNDPROC>(GetPropA(box, kOldProcProp));
     if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED &&
         GetDlgItem(box, IDCANCEL) == nullptr) {
@@ -42,6 +43,10 @@ LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
         RemovePropA(box, kEscapeAnswerProp);
     }
     return CallWindowProcA(oldProc, box, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return Guarded(nullptr, LRESULT{0}, [&] { return EscapeMessage(box, msg, wParam, lParam); });
 }
 
 void PlaceAndLabel(HWND box, const TMessageBoxRequest& request) {
@@ -70,7 +75,10 @@ void PlaceAndLabel(HWND box, const TMessageBoxRequest& request) {
 }
 
 LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && tPendingRequest) {
+    // A box left unplaced is shown all the same.
+    Guarded(nullptr, [&] {
+        if (code != HCBT_ACTIVATE || !tPendingRequest)
+            return;
         char className[16] = {};
         HWND box = reinterpret_cast<HWND>(wParam);
         GetClassNameA(box, className, sizeof className);
@@ -79,7 +87,7 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
             tPendingRequest = nullptr; // only the box itself, not what it opens
             PlaceAndLabel(box, *request);
         }
-    }
+    });
     return CallNextHookEx(tHook, code, wParam, lParam);
 }
 

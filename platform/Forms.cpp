@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Dialogs.h"
+#include "Guarded.h"
 
 // ------------------------------------------------------------------ TForm
 
@@ -39,12 +40,10 @@ void TForm::DoCreate() {
         return;
     FCreated = true;
     // As with any event, an error is shown and the form goes on.
-    try {
+    Guarded(this, [this] {
         if (OnCreate)
             OnCreate(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
+    });
 }
 
 bool TForm::CloseQuery() {
@@ -70,6 +69,13 @@ void TForm::WndProc(TMessage& message) {
         return;
     case WM_QUERYENDSESSION:
         message.Result = CloseQuery() ? TRUE : FALSE;
+        return;
+    case WM_ENDSESSION:
+        // The logon really ends: the program stops its message loop and
+        // ends as it would after a close, if Windows leaves it the time.
+        if (message.WParam && Application->MainForm() == this)
+            Application->Terminate();
+        message.Result = 0;
         return;
     case WM_SIZE:
         TWinControl::WndProc(message);
@@ -114,28 +120,31 @@ TApplication& ApplicationInstance() {
 TScreen* const Screen = &ScreenInstance();
 TApplication* const Application = &ApplicationInstance();
 
-void ApplicationHandleException(TObject* sender) {
-    Application->HandleException(sender);
+void ReportException(TObject* sender) noexcept {
+    try {
+        Application->HandleException(sender);
+    } catch (...) {
+        // Not even the box could be shown: there is nothing left to tell.
+    }
 }
 
 // ----------------------------------------------------------- TApplication
 
 LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam,
                                                   LPARAM lParam) {
-    if (msg == kReleaseMessage) {
-        // A form released earlier goes now, from the message loop.
-        delete reinterpret_cast<TForm*>(lParam);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return Guarded(nullptr, LRESULT{0}, [&]() -> LRESULT {
+        if (msg == kReleaseMessage) {
+            // A form released earlier goes now, from the message loop.
+            delete reinterpret_cast<TForm*>(lParam);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    });
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() {
-    if (FHandle)
-        DestroyWindow(FHandle);
-}
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     Handle();
@@ -184,6 +193,23 @@ void TApplication::Run() {
             break;
         }
         ProcessMessage(msg);
+    }
+    // The loop is over; a quit message still waiting would end the next
+    // modal loop at once, and a box shown at exit must stay until answered.
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+void TApplication::Shutdown() {
+    // Owned components go newest first, so the main form (made after the
+    // splash) goes before anything it may have left to the application.
+    while (ComponentCount() > 0)
+        delete Components(ComponentCount() - 1);
+    FMainForm = nullptr;
+    FActiveForm = nullptr;
+    if (FHandle) {
+        DestroyWindow(FHandle);
+        FHandle = nullptr;
     }
 }
 

@@ -89,6 +89,10 @@ public:
 
     // Runs the message loop until Terminate.
     void Run();
+    // The end of the program, after Run: destroys every form and component
+    // the application owns (the main form's OnDestroy runs here) and its
+    // window. Nothing of them is left for the end of the process.
+    void Shutdown();
     void Terminate();
     bool Terminated() const { return FTerminated; }
     // Handles every message waiting in the queue, then returns.

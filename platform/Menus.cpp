@@ -1,8 +1,10 @@
 #include "Menus.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
+#include "Guarded.h"
 #include "ImgList.h"
 
 // ---------------------------------------------------------- native menus
@@ -61,14 +63,22 @@ struct NativeLevel {
 
 // The menu being shown on this thread; its owner window's messages go to it.
 TPopupMenu* ShowingMenu = nullptr;
+// An error met while the menu loop ran (a submenu that could not be
+// filled): the loop is ended and the error raised once it has returned.
+std::exception_ptr MenuLoopError;
 
 LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // A hidden top-level window that owns every popup: it can be brought to
 // the foreground (so the menu closes on a click elsewhere) and receives the
 // menu's messages without involving any form.
-HWND PopupOwnerWindow() {
+WindowHandle& PopupOwner() {
     static WindowHandle window;
+    return window;
+}
+
+HWND PopupOwnerWindow() {
+    WindowHandle& window = PopupOwner();
     if (!window) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -174,7 +184,7 @@ struct TNativePopup {
 
 namespace {
 
-LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT PopupOwnerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TPopupMenu* menu = ShowingMenu;
     TNativePopup* native = menu ? TNativePopup::Of(menu) : nullptr;
     switch (msg) {
@@ -183,7 +193,11 @@ LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             try {
                 native->Opening(menu, reinterpret_cast<HMENU>(wParam), LOWORD(lParam));
             } catch (...) {
-                // The submenu stays empty; the menu loop must not unwind.
+                // The menu loop must not unwind: it is ended, and the error
+                // is raised where the menu was asked for.
+                if (!MenuLoopError)
+                    MenuLoopError = std::current_exception();
+                EndMenu();
             }
             return 0;
         }
@@ -217,7 +231,20 @@ LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return Guarded(nullptr, LRESULT{0},
+                   [&] { return PopupOwnerMessage(hwnd, msg, wParam, lParam); });
+}
+
 } // namespace
+
+void StartPopupOwner() {
+    PopupOwnerWindow();
+}
+
+void StopPopupOwner() {
+    PopupOwner().reset();
+}
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
@@ -315,6 +342,7 @@ void TPopupMenu::Popup(int x, int y) {
     const HMENU top = FNative->Levels[0]->Handle.get();
     const HWND owner = PopupOwnerWindow();
     TPopupMenu* const previous = std::exchange(ShowingMenu, this);
+    std::exception_ptr outerError = std::exchange(MenuLoopError, nullptr);
     // The foreground owner and the WM_NULL after the menu let a click
     // elsewhere close it.
     SetForegroundWindow(owner);
@@ -324,6 +352,8 @@ void TPopupMenu::Popup(int x, int y) {
     PostMessageA(owner, WM_NULL, 0, 0);
     const bool stillHere = ShowingMenu == this; // false once destroyed
     ShowingMenu = previous;
+    if (std::exception_ptr error = std::exchange(MenuLoopError, std::move(outerError)))
+        std::rethrow_exception(error); // nothing is picked from a failed menu
     if (!stillHere || command <= 0)
         return;
     if (TMenuItem* item = FNative->ItemOf(this, static_cast<UINT>(command)))

@@ -12,6 +12,11 @@ class TImageList;
 class TPopupMenu;
 struct TNativePopup;
 
+// The hidden window that owns every popup menu of the program: made at the
+// start of the program (or by the first popup) and destroyed at its end.
+void StartPopupOwner();
+void StopPopupOwner();
+
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* owner);
@@ -65,7 +70,9 @@ public:
 
     // Shows the menu at the screen position (x, y) and waits until it
     // closes; a picked item's Click runs after that. Native menus are made
-    // as the user opens them, so a huge tree costs only what is shown.
+    // as the user opens them, so a huge tree costs only what is shown. A
+    // submenu that cannot be filled ends the menu, and its error is raised
+    // here, with nothing picked.
     void Popup(int x, int y);
 
 private:

@@ -1,9 +1,9 @@
 #include "Threads.h"
 
 #include <map>
+#include <vector>
 
-// Defined with the application object (Forms).
-void ApplicationHandleException(TObject* sender);
+#include "Guarded.h"
 
 // Completions travel as posted messages to a hidden window of the creating
 // thread, so every message loop of that thread delivers them. Threads are
@@ -41,9 +41,27 @@ struct ThreadCompletion {
         if (found != live.end()) {
             TThread* thread = found->second;
             live.erase(found); // delivered once only
-            thread->Completed();
+            Guarded(thread, [thread] { thread->Completed(); });
         }
         return 0;
+    }
+
+    // Where a finished thread posts its completion; none once stopped.
+    HWND PostTarget() const { return FWindow.get(); }
+
+    // Waits for every thread still running; those that own themselves are
+    // freed without their completion, which could no longer be delivered.
+    // Then the window goes.
+    void Stop() {
+        std::vector<TThread*> running;
+        for (const auto& entry : Live)
+            running.push_back(entry.second);
+        for (TThread* thread : running)
+            thread->WaitFor();
+        for (TThread* thread : running)
+            if (thread->FreeOnTerminate)
+                delete thread; // leaves Live in its destructor
+        FWindow.reset();
     }
 
     std::map<unsigned long long, TThread*> Live;
@@ -52,6 +70,14 @@ struct ThreadCompletion {
 private:
     WindowHandle FWindow;
 };
+
+void StartThreadCompletion() {
+    ThreadCompletion::Instance().Window();
+}
+
+void StopThreadCompletion() {
+    ThreadCompletion::Instance().Stop();
+}
 
 TThread::TThread() {
     ThreadCompletion& completion = ThreadCompletion::Instance();
@@ -87,19 +113,20 @@ DWORD WINAPI TThread::ThreadProc(LPVOID param) {
         self->FFatalException = std::current_exception();
     }
     const unsigned long long ticket = self->FTicket;
+    // Never made here: a window belongs to the thread that makes it. Read
+    // before FFinished is set, after which the object may be freed.
+    const HWND target = ThreadCompletion::Instance().PostTarget();
     self->FFinished = true;
-    PostMessageA(ThreadCompletion::Instance().Window(), ThreadCompletion::kDone, 0,
-                 static_cast<LPARAM>(ticket));
+    PostMessageA(target, ThreadCompletion::kDone, 0, static_cast<LPARAM>(ticket));
     return 0;
 }
 
 void TThread::Completed() {
-    try {
+    // An error is shown, and a thread that owns itself is freed all the same.
+    Guarded(this, [this] {
         if (OnTerminate)
             OnTerminate(this);
-    } catch (...) {
-        ApplicationHandleException(this);
-    }
+    });
     // The object owns itself in this mode; nobody else may delete it.
     if (FreeOnTerminate)
         delete this;

@@ -7,6 +7,13 @@
 #include "Classes.h"
 #include "Handles.h"
 
+// The hidden window through which completions reach the creating thread:
+// made on the user-interface thread at the start of the program (or by the
+// first thread object), and gone at its end, once every thread still
+// running has finished.
+void StartThreadCompletion();
+void StopThreadCompletion();
+
 // A thread object. Execute runs on a new thread; when it has returned,
 // OnTerminate runs on the thread that created the object, from whatever
 // message loop that thread is in (Application->ProcessMessages, a modal

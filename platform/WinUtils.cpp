@@ -1,13 +1,11 @@
 #include "WinUtils.h"
 
+#include "Guarded.h"
+
 #include <array>
 #include <memory>
 #include <mutex>
 #include <utility>
-
-// The application object lives in Forms; declared here (as in Controls) so
-// that no error escapes into the window system's code.
-void ApplicationHandleException(TObject* sender);
 
 namespace {
 
@@ -30,27 +28,30 @@ std::array<InstanceSlot, kInstanceCount>& Slots() {
     return slots;
 }
 
+// False between StopObjectInstances and StartObjectInstances.
+bool& PoolOpen() {
+    static bool open = true;
+    return open;
+}
+
 LRESULT CallMethod(TWndMethod& method, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
-    try {
-        method(wnd, message);
-    } catch (...) {
-        ApplicationHandleException(nullptr);
-        return 0;
-    }
+    method(wnd, message);
     return message.Result;
 }
 
 template <size_t I> LRESULT CALLBACK SlotProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<TWndMethod> method;
-    {
-        std::lock_guard<std::mutex> lock(PoolMutex());
-        method = Slots()[I].Method;
-    }
-    // A stub that is no one's any more answers as a plain window would.
-    if (!method)
-        return DefWindowProcA(wnd, msg, wParam, lParam);
-    return CallMethod(*method, wnd, msg, wParam, lParam);
+    return Guarded(nullptr, LRESULT{0}, [&] {
+        std::shared_ptr<TWndMethod> method;
+        {
+            std::lock_guard<std::mutex> lock(PoolMutex());
+            method = Slots()[I].Method;
+        }
+        // A stub that is no one's any more answers as a plain window would.
+        if (!method)
+            return DefWindowProcA(wnd, msg, wParam, lParam);
+        return CallMethod(*method, wnd, msg, wParam, lParam);
+    });
 }
 
 template <size_t... I>
@@ -71,18 +72,23 @@ LRESULT CALLBACK UtilWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // The window owns its callable from its creation to here.
         std::unique_ptr<TWndMethod> owned(method);
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
-        return CallMethod(*owned, wnd, msg, wParam, lParam);
+        return Guarded(nullptr, LRESULT{0},
+                       [&] { return CallMethod(*owned, wnd, msg, wParam, lParam); });
     }
-    return CallMethod(*method, wnd, msg, wParam, lParam);
+    return Guarded(nullptr, LRESULT{0},
+                   [&] { return CallMethod(*method, wnd, msg, wParam, lParam); });
 }
 
 BOOL CALLBACK DisableOne(HWND wnd, LPARAM data) {
     auto* state = reinterpret_cast<std::pair<HWND, TTaskWindowList*>*>(data);
-    if (wnd != state->first && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
-        EnableWindow(wnd, FALSE);
-        state->second->push_back(wnd);
-    }
-    return TRUE;
+    // Only the list can fail (no memory): the window then stays enabled.
+    return Guarded(nullptr, FALSE, [&] {
+        if (wnd != state->first && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+            state->second->push_back(wnd);
+            EnableWindow(wnd, FALSE);
+        }
+        return TRUE;
+    });
 }
 
 } // namespace
@@ -90,6 +96,8 @@ BOOL CALLBACK DisableOne(HWND wnd, LPARAM data) {
 WNDPROC MakeObjectInstance(TWndMethod method) {
     auto shared = std::make_shared<TWndMethod>(std::move(method));
     std::lock_guard<std::mutex> lock(PoolMutex());
+    if (!PoolOpen())
+        throw Exception("Window procedure instances are closed");
     for (size_t i = 0; i < kInstanceCount; ++i) {
         InstanceSlot& slot = Slots()[i];
         if (!slot.Used) {
@@ -125,6 +133,26 @@ void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method) {
             return;
         }
     }
+}
+
+void StartObjectInstances() {
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    PoolOpen() = true;
+}
+
+int StopObjectInstances() {
+    std::vector<std::shared_ptr<TWndMethod>> released; // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    PoolOpen() = false;
+    int used = 0;
+    for (InstanceSlot& slot : Slots()) {
+        if (!slot.Used)
+            continue;
+        ++used;
+        released.push_back(std::move(slot.Method));
+        slot.Used = false;
+    }
+    return used;
 }
 
 int ObjectInstanceCapacity() {

@@ -23,6 +23,12 @@ WNDPROC MakeObjectInstance(TWndMethod method);
 void FreeObjectInstance(WNDPROC instance);
 // Gives a stub a new callable; the old one finishes a call it is in.
 void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method);
+// The pool's life in the process: open from the start (or from
+// StartObjectInstances) until StopObjectInstances, which releases every
+// callable still held, so that a stub still called later answers as a plain
+// window, and refuses new stubs. Returns how many stubs were still in use.
+void StartObjectInstances();
+int StopObjectInstances();
 // How many stubs may exist at once.
 int ObjectInstanceCapacity();
 

@@ -109,11 +109,13 @@ protected:
     }
 
     // Starts the program and waits for its hidden main window and its
-    // tray callback window.
-    void Start() {
+    // tray callback window. Without `answerBoxes` the test answers the
+    // program's boxes itself.
+    void Start(bool answerBoxes = true) {
         process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
         ASSERT_TRUE(process->Started());
-        boxes = std::make_unique<BoxAnswerer>(process->Id());
+        if (answerBoxes)
+            boxes = std::make_unique<BoxAnswerer>(process->Id());
         ASSERT_TRUE(WaitUntil(20000,
                               [&] {
                                   for (HWND w : TopLevelWindows(process->Id(), "TDorvaneForm"))
@@ -260,5 +262,146 @@ TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     EXPECT_TRUE(boxes->Texts().empty())
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
+
+TEST_F(Program, StopsWhenTheLogonReallyEndsAndSavesAgainAtItsEnd) {
+    folder.File("prog ソ dir\\default.dvn", first + "\r\n" + second + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto send = [&](UINT message, WPARAM wParam) {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(mainWindow, message, wParam, ENDSESSION_LOGOFF,
+                                      SMTO_ABORTIFHUNG, 15000, &answer),
+                  0)
+            << "no answer to " << message;
+        return answer;
+    };
+    // A log-off that another program cancelled: the program runs on.
+    EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+    send(WM_ENDSESSION, FALSE);
+    EXPECT_FALSE(process->Wait(1000)) << "a cancelled log-off ended the program";
+
+    // The query saved; what is found after the end, the end wrote again.
+    EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+    ExpectFilesWritten(first + "\r\n" + second + "\r\n");
+    ASSERT_TRUE(DeleteFileA(listFile.c_str()));
+    ASSERT_TRUE(DeleteFileA((programFolder + "\\qelmor.ini").c_str()));
+    send(WM_ENDSESSION, TRUE);
+    ExpectEndsWithin(15000);
+    ExpectFilesWritten(first + "\r\n" + second + "\r\n");
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
+// ------------------------------------------------ the error box at the exit
+
+// How the user ends the program.
+enum class Ending { TrayMenu, ExitButton, CloseBox, CloseMessage };
+
+std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+    switch (info.param) {
+    case Ending::TrayMenu:
+        return "TrayMenu";
+    case Ending::ExitButton:
+        return "ExitButton";
+    case Ending::CloseBox:
+        return "CloseBox";
+    case Ending::CloseMessage:
+        return "CloseMessage";
+    }
+    return "Unknown";
+}
+
+class ExitBox : public Program, public ::testing::WithParamInterface<Ending> {
+protected:
+    // The program's visible boxes.
+    std::vector<HWND> Boxes() {
+        std::vector<HWND> visible;
+        for (HWND box : TopLevelWindows(process->Id(), "#32770"))
+            if (IsWindowVisible(box))
+                visible.push_back(box);
+        return visible;
+    }
+    void End(Ending ending) {
+        switch (ending) {
+        case Ending::TrayMenu:
+            PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+            return;
+        case Ending::ExitButton: {
+            PickFromTrayMenu(WM_LBUTTONDOWN, 1); // "フォーム表示"
+            ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(mainWindow) != FALSE; }));
+            HWND button = nullptr;
+            for (HWND w : ChildWindowsOf(mainWindow, "Button"))
+                if (WindowText(w) == "プログラム終了")
+                    button = w;
+            ASSERT_NE(button, nullptr);
+            RECT r{};
+            GetClientRect(button, &r);
+            const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+            PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+            PostMessageA(button, WM_LBUTTONUP, 0, centre);
+            return;
+        }
+        case Ending::CloseBox:
+            PickFromTrayMenu(WM_LBUTTONDOWN, 1);
+            ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(mainWindow) != FALSE; }));
+            // What the title bar's close box (and the system menu) sends.
+            PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        case Ending::CloseMessage:
+            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+            return;
+        }
+    }
+};
+
+TEST_P(ExitBox, StaysUntilAnsweredAndTheFilesStayAsTheyWere) {
+    const std::string list = first + "\r\n" + second + "\r\n";
+    const std::string settings = "[Regist]\r\nDDReg=0\r\n[File]\r\nLoad=default.dvn\r\n";
+    const std::string ini = folder.File("prog ソ dir\\qelmor.ini", settings);
+    folder.File("prog ソ dir\\default.dvn", list);
+    // No box may wait on the test's own answers: every wait has a limit,
+    // and the program is ended by its handle if the test stops early.
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    {
+        // As root a read-only file is still writable: a lock refuses for real.
+        FileHandle lock(
+            CreateFileA(listFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(static_cast<bool>(lock));
+        ASSERT_NO_FATAL_FAILURE(End(GetParam()));
+
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil(15000,
+                              [&] {
+                                  const auto boxes = Boxes();
+                                  box = boxes.empty() ? nullptr : boxes[0];
+                                  return box != nullptr;
+                              }))
+            << "no error box; the program has " << DescribeWindows();
+        char text[1024] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        EXPECT_EQ(Printable(text), Printable("ファイル " + listFile + " を作成できません."));
+
+        // Nothing pressed: the box stays and the program waits for it.
+        Sleep(1000);
+        EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box)) << "the box closed by itself";
+        EXPECT_FALSE(process->Wait(0)) << "the program ended under its box";
+        EXPECT_EQ(Boxes().size(), 1u);
+
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        // One save, one box: the program ends without another.
+        const bool ended = process->Wait(15000);
+        EXPECT_TRUE(ended) << "the program did not end; it has " << DescribeWindows();
+        if (!ended)
+            process->Terminate();
+        EXPECT_EQ(process->ExitCode(), 0u);
+    }
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(list));
+    EXPECT_EQ(Printable(ReadFileBytes(ini)), Printable(settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ExitBox,
+                         ::testing::Values(Ending::TrayMenu, Ending::ExitButton, Ending::CloseBox,
+                                           Ending::CloseMessage),
+                         EndingName);
 
 } // namespace

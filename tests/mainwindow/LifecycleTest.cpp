@@ -309,3 +309,38 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
 }
 
 } // namespace
+
+// ------------------------------------------------------------ the end
+
+namespace {
+
+std::string gShutdownFolder;
+
+// The main window as the program makes it, in a folder of the test's own.
+class ShutdownForm : public TFmMein {
+public:
+    explicit ShutdownForm(TComponent* owner) : TFmMein(owner) { SetAppDir(gShutdownFolder); }
+};
+
+} // namespace
+
+TEST(ApplicationShutdown, AFormLeftToTheApplicationGoesWithItsIconAndSavesOnce) {
+    TempFolder folder; // outlives the form, which saves into it
+    gShutdownFolder = folder.Path();
+    MessageBoxRecorder boxes;
+    const int icons = TrayIconList().Count();
+    auto* form = Application->CreateForm<ShutdownForm>(); // never deleted by hand
+    ASSERT_EQ(Application->MainForm(), form);
+    ASSERT_EQ(TrayIconList().Count(), icons + 1);
+    form->FRegistList->Add(folder.File("a.txt"));
+    // Every save shows its failure: the boxes count the saves.
+    form->FStartupFile = folder / "missing folder\\default.dvn";
+
+    Application->Shutdown();
+    ASSERT_EQ(boxes.Texts().size(), 1u) << "saved once, at the shutdown";
+    EXPECT_EQ(boxes.Texts()[0],
+              "ファイル " + (folder / "missing folder\\default.dvn") + " を作成できません.");
+    EXPECT_EQ(Application->ComponentCount(), 0);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_EQ(TrayIconList().Count(), icons) << "the icon went with its form";
+}

@@ -9,6 +9,7 @@
 
 #include "Forms.h"
 #include "Handles.h"
+#include "ShellLink.h"
 
 namespace {
 
@@ -17,13 +18,16 @@ bool IsFolderPath(const std::string& path) {
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Every test program starts with common controls and code page 932.
+// Every test program starts with common controls, code page 932 and, as
+// the program does, the main thread in a COM apartment.
 struct TestEnvironment : ::testing::Environment {
     void SetUp() override {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
         InitCommonControlsEx(&controls);
+        StartComApartment();
         ASSERT_EQ(GetACP(), 932u) << "tests must run with LC_ALL=ja_JP.UTF-8";
     }
+    void TearDown() override { StopComApartment(); }
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TestEnvironment);
 

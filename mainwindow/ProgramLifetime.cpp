@@ -1,0 +1,30 @@
+#include "ProgramLifetime.h"
+
+#include "Forms.h"
+#include "Guarded.h"
+#include "Menus.h"
+#include "ShellLink.h"
+#include "Threads.h"
+#include "TrayIcon.h"
+#include "WinUtils.h"
+
+TProgramLifetime::TProgramLifetime() {
+    // A piece that cannot start is reported; it is made again when first
+    // needed, and its error shows there if it still cannot.
+    StartComApartment();
+    StartObjectInstances();
+    Guarded(nullptr, [] { StartPopupOwner(); });
+    Guarded(nullptr, [] { StartThreadCompletion(); });
+}
+
+TProgramLifetime::~TProgramLifetime() {
+    // Each step is guarded on its own: one that fails is shown, and the
+    // next ones still run.
+    Guarded(nullptr, [] { Application->Shutdown(); });
+    Guarded(nullptr, [] { StopTrayIcons(); });
+    Guarded(nullptr, [] { StopCallbackWindow(); });
+    Guarded(nullptr, [] { StopThreadCompletion(); });
+    Guarded(nullptr, [] { StopPopupOwner(); });
+    Guarded(nullptr, [] { StopObjectInstances(); });
+    StopComApartment();
+}
