@@ -12,18 +12,29 @@ set(_dorvane_saved_flags "${CMAKE_CXX_FLAGS}")
 add_subdirectory(${DORVANE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 set(CMAKE_CXX_FLAGS "${_dorvane_saved_flags}")
 
-# Every test program runs under Wine through this wrapper (see scripts/).
+# Every test program runs under Wine through a wrapper (see scripts/): most
+# with the build folder's prefix at 96 DPI, the scaling test also with a
+# prefix of its own at 144 DPI (scripts/lib.sh makes it), so that every
+# other test keeps its 96 DPI.
 set(DORVANE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test run")
-configure_file(${CMAKE_SOURCE_DIR}/scripts/winerun.in ${CMAKE_BINARY_DIR}/winerun @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+function(dorvane_winerun file prefix)
+  set(DORVANE_WINEPREFIX ${prefix})
+  configure_file(${CMAKE_SOURCE_DIR}/scripts/winerun.in ${CMAKE_BINARY_DIR}/${file} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+dorvane_winerun(winerun ${DORVANE_WINEPREFIX})
+dorvane_winerun(winerun-144 ${DORVANE_WINEPREFIX}-144)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun)
 
-# dorvane_add_test(name SOURCES ... [LIBS ...] [TIMEOUT s])
+# dorvane_add_test(name SOURCES ... [LIBS ...] [TIMEOUT s] [WINERUN wrapper])
 function(dorvane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;WINERUN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dorvane_testsupport gmock_main)
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun)
+  if(NOT T_WINERUN)
+    set(T_WINERUN winerun)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/${T_WINERUN})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -22,7 +22,7 @@ TFmMein::TFmMein(TComponent* owner)
     : TForm(owner), FLaunchList(std::make_unique<TStringList>()),
       FRegistList(std::make_unique<TStringList>()) {
     SetName("FmMein");
-    SetBounds(192, 107, 459, 425);
+    SetDesignBounds(192, 107, 459, 425);
     FAppDir = ExecutableFolder();
     CreateComponents();
     ConnectEvents();
@@ -35,7 +35,11 @@ void TFmMein::AssignStoredProperties() {
     TIcon icon;
     icon.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON");
     Icon()->Assign(&icon);
-    TrayIcon1->SetIcon(&icon);
+    // The notification area shows small icons: the picture made for that
+    // size, not the big one shrunk.
+    TIcon small;
+    small.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON", SmallIconSize());
+    TrayIcon1->SetIcon(&small);
     TrayIcon1->SetTipHelp("Dorvane");
     TrayIcon1->SetLBPopupMenu(PopupMenu2);
     TrayIcon1->SetRBPopupMenu(PopupMenu1);
@@ -156,13 +160,14 @@ void TFmMein::FormResize(TObject*) {
     GetWindowRect(Handle(), &r);
     int width = r.right - r.left;
     int height = r.bottom - r.top;
-    if (width < 459 || height < 425) {
-        width = std::max(width, 459);
-        height = std::max(height, 425);
+    const int minWidth = Scaled(459), minHeight = Scaled(425);
+    if (width < minWidth || height < minHeight) {
+        width = std::max(width, minWidth);
+        height = std::max(height, minHeight);
         SetWindowPos(Handle(), nullptr, 0, 0, width, height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    TreeView1->SetBounds(8, 176, width - 26, height - 216);
+    TreeView1->SetBounds(Scaled(8), Scaled(176), width - Scaled(26), height - Scaled(216));
 }
 
 void TFmMein::FormDestroy(TObject*) {
@@ -216,7 +221,7 @@ T* Place(TFmMein* form, TWinControl* parent, const char* name, int left, int top
          int height, const char* caption = nullptr) {
     auto* control = new T(form);
     control->SetName(name);
-    control->SetBounds(left, top, width, height);
+    control->SetDesignBounds(left, top, width, height);
     if (caption)
         control->SetCaption(caption);
     control->SetParent(parent);
@@ -234,7 +239,8 @@ TMenuItem* MenuItem(TFmMein* form, TPopupMenu* menu, const char* name, const cha
 } // namespace
 
 void TFmMein::CreateComponents() {
-    ImageList1 = new TImageList(this);
+    // The shell's small icons come at the system's small-icon size.
+    ImageList1 = new TImageList(this, SmallIconSize(), SmallIconSize());
     ImageList1->SetName("ImageList1");
 
     PopupMenu1 = new TPopupMenu(this);
@@ -266,7 +272,7 @@ void TFmMein::CreateComponents() {
 
     TreeView1 = new TTreeView(this);
     TreeView1->SetName("TreeView1");
-    TreeView1->SetBounds(8, 176, 433, 209);
+    TreeView1->SetDesignBounds(8, 176, 433, 209);
     TreeView1->Indent = 19;
     TreeView1->ReadOnly = true;
     TreeView1->SetImages(ImageList1);
@@ -290,7 +296,7 @@ void TFmMein::CreateRegistrationPage() {
     Bevel1 = new TBevel(this);
     Bevel1->SetName("Bevel1");
     Bevel1->Shape = bsTopLine;
-    Bevel1->SetBounds(8, 64, 377, 6);
+    Bevel1->SetDesignBounds(8, 64, 377, 6);
     Bevel1->SetParent(TabSheet1);
     Label1 = Place<TLabel>(this, TabSheet1, "Label1", 80, 96, 0, 0);
     Image1 = Place<TImage>(this, TabSheet1, "Image1", 32, 102, 32, 32);
@@ -318,7 +324,7 @@ void TFmMein::CreateSettingsPage() {
     Bevel2->SetName("Bevel2");
     Bevel2->Shape = bsBox;
     Bevel2->Style = bvLowered;
-    Bevel2->SetBounds(8, 40, 409, 49);
+    Bevel2->SetDesignBounds(8, 40, 409, 49);
     Bevel2->SetParent(TabSheet2);
     Label2 = Place<TLabel>(this, TabSheet2, "Label2", 24, 48, 0, 0, "登録アイテム名の表示方法");
     Label3 = Place<TLabel>(this, TabSheet2, "Label3", 24, 67, 0, 0, "メニュー");
@@ -350,7 +356,7 @@ void TFmMein::CreateFilePage() {
     Bevel3 = new TBevel(this);
     Bevel3->SetName("Bevel3");
     Bevel3->Shape = bsTopLine;
-    Bevel3->SetBounds(8, 96, 409, 9);
+    Bevel3->SetDesignBounds(8, 96, 409, 9);
     Bevel3->SetParent(TabSheet3);
     Button3 =
         Place<TButton>(this, TabSheet3, "Button3", 96, 109, 145, 25, "任意ファイルの読み込み");
@@ -384,6 +390,8 @@ void TFmMein::PlaceBox(TMessageBoxRequest& request, int dx, int dy) {
     RECT r{};
     GetWindowRect(Handle(), &r);
     request.Owner = Handle();
+    dx = Scaled(dx);
+    dy = Scaled(dy);
     request.X = r.left + dx >= 0 ? r.left + dx : -1;
     request.Y = r.top + dy >= 0 ? r.top + dy : -1;
 }

@@ -204,7 +204,8 @@ private:
     // (inside a shell call); saving then would write a list not yet loaded.
     bool FStartupLoaded = false;
     std::string FAppDir; // with its trailing backslash
-    // Places a box relative to this window's top-left corner on screen.
+    // Places a box relative to this window's top-left corner on screen; the
+    // offsets are given at 96 DPI.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);
     // Folders open in the current expansion, so that a link back to one of
     // them is kept as a single entry in both passes.

@@ -12,7 +12,7 @@ TLabel* MakeLabel(TFmOpen* form, TWinControl* parent, const char* name, int left
     label->Font()->Height = -pixels;
     label->Font()->Color = color;
     label->AutoSize = false;
-    label->SetBounds(left, top, width, height);
+    label->SetDesignBounds(left, top, width, height);
     label->SetCaption(text);
     label->SetParent(parent);
     return label;
@@ -22,13 +22,14 @@ TLabel* MakeLabel(TFmOpen* form, TWinControl* parent, const char* name, int left
 
 TFmOpen::TFmOpen(TComponent* owner) : TForm(owner) {
     SetName("FmOpen");
-    const int width = 288, height = 168;
+    // Centred on the primary screen, whose resolution is the system's.
+    const int width = Scaled(288), height = Scaled(168);
     SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2,
               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height);
 
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");
-    Panel1->SetBounds(2, 3, 281, 161);
+    Panel1->SetDesignBounds(2, 3, 281, 161);
     Panel1->SetParent(this);
 
     Label1 =

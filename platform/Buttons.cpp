@@ -13,7 +13,7 @@ void TBitBtn::CNDrawItem(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
-    HGDIOBJ oldFont = SelectObject(dc, EffectiveFont()->Handle());
+    HGDIOBJ oldFont = SelectObject(dc, EffectiveFont()->Handle(Dpi()));
     SetBkMode(dc, TRANSPARENT);
     const TFont* font = EffectiveFont();
     COLORREF color = font->Color != CLR_INVALID ? font->Color : GetSysColor(COLOR_BTNTEXT);
@@ -24,12 +24,14 @@ void TBitBtn::CNDrawItem(const DRAWITEMSTRUCT& item) {
     RECT textRect{0, 0, 0, 0};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_CALCRECT | DT_SINGLELINE);
-    const int glyph = Glyph ? 16 + 4 : 0;
+    const int glyphSize = SmallIconSizeForDpi(Dpi());
+    const int glyph = Glyph ? glyphSize + Scaled(4) : 0;
     const int width = glyph + (textRect.right - textRect.left);
     int x = r.left + ((r.right - r.left) - width) / 2 + (pressed ? 1 : 0);
     const int y = r.top + (pressed ? 1 : 0);
     if (Glyph) {
-        DrawIconEx(dc, x, y + ((r.bottom - r.top) - 16) / 2, Glyph, 16, 16, 0, nullptr, DI_NORMAL);
+        DrawIconEx(dc, x, y + ((r.bottom - r.top) - glyphSize) / 2, Glyph, glyphSize, glyphSize, 0,
+                   nullptr, DI_NORMAL);
         x += glyph;
     }
     RECT textArea{x, y, r.right, r.bottom + (pressed ? 1 : 0)};

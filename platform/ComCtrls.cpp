@@ -193,10 +193,11 @@ void TTreeView::CreateParams(TCreateParams& params) {
 }
 
 void TTreeView::CreateWnd() {
-    SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Indent), 0);
     if (FImages)
         SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
                      reinterpret_cast<LPARAM>(FImages->Handle()));
+    // After the images: a new image list may reset the indent.
+    SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Scaled(Indent)), 0);
 }
 
 void TTreeView::SetImages(TImageList* images) {
@@ -448,6 +449,16 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     FActive = page;
     if (page && HandleAllocated())
         SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
+    LayoutPages();
+}
+
+void TTreeView::DpiChanged() {
+    if (HandleAllocated())
+        SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Scaled(Indent)), 0);
+}
+
+void TPageControl::DpiChanged() {
+    // The tabs' height follows the font.
     LayoutPages();
 }
 

@@ -137,6 +137,7 @@ protected:
     void CreateWnd() override;
     void WndProc(TMessage& message) override;
     void CNNotify(TMessage& message) override;
+    void DpiChanged() override;
 
 private:
     void BeginAutoDrag(HTREEITEM item, POINT at);
@@ -189,6 +190,7 @@ protected:
     void CreateWnd() override;
     void CNNotify(TMessage& message) override;
     void WndProc(TMessage& message) override;
+    void DpiChanged() override;
 
 private:
     friend class TTabSheet;

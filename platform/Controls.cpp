@@ -42,6 +42,9 @@ void TWinControl::SetParent(TWinControl* parent) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     FParent = parent;
+    // The new parent may be at another resolution.
+    if (FHasDesignBounds)
+        ApplyDesignBounds();
     if (parent) {
         parent->FChildren.push_back(this);
         if (FHandle)
@@ -107,6 +110,14 @@ void TWinControl::CreateHandle() {
         FDefWndProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
     }
+    // A top-level window may open on a monitor of another resolution than
+    // the one its controls were placed for.
+    if (!FParent && FDpi != 0 && WindowDpi(hwnd) != FDpi) {
+        FDpi = WindowDpi(hwnd);
+        if (FHasDesignBounds)
+            ApplyDesignBounds();
+        RescaleChildren();
+    }
     if (!FEnabled)
         EnableWindow(hwnd, FALSE);
     ApplyFont();
@@ -142,6 +153,49 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     if (FHandle)
         SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void TWinControl::SetDesignBounds(int left, int top, int width, int height) {
+    FDesignBounds = RECT{left, top, width, height};
+    FHasDesignBounds = true;
+    ApplyDesignBounds();
+}
+
+void TWinControl::ApplyDesignBounds() {
+    const int dpi = Dpi();
+    SetBounds(ScaleForDpi(FDesignBounds.left, dpi), ScaleForDpi(FDesignBounds.top, dpi),
+              ScaleForDpi(FDesignBounds.right, dpi), ScaleForDpi(FDesignBounds.bottom, dpi));
+}
+
+int TWinControl::Dpi() {
+    if (FParent)
+        return FParent->Dpi();
+    if (FDpi == 0)
+        FDpi = FHandle ? WindowDpi(FHandle) : SystemDpi();
+    return FDpi;
+}
+
+void TWinControl::ChangeDpi(int dpi) {
+    if (FParent || dpi <= 0)
+        return;
+    FDpi = dpi;
+    ApplyFont();
+    DpiChanged();
+    RescaleChildren();
+    if (FHandle)
+        RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TWinControl::RescaleChildren() {
+    for (TWinControl* child : FChildren) {
+        if (child->FHasDesignBounds)
+            child->ApplyDesignBounds();
+        child->ApplyFont();
+        child->DpiChanged();
+        child->RescaleChildren();
+    }
+}
+
+void TWinControl::DpiChanged() {}
 
 int TWinControl::ClientWidth() {
     RECT r{};
@@ -194,7 +248,7 @@ TFont* TWinControl::EffectiveFont() {
 
 void TWinControl::ApplyFont() {
     if (FHandle)
-        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()->Handle()),
+        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()->Handle(Dpi())),
                      FALSE);
 }
 

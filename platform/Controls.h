@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "Dpi.h"
 #include "Graphics.h"
 
 class TPopupMenu;
@@ -63,6 +64,17 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     virtual void SetBounds(int left, int top, int width, int height);
+    // Places the control by figures given at 96 DPI, scaled to the
+    // resolution of its window, and again whenever that changes.
+    void SetDesignBounds(int left, int top, int width, int height);
+    // The resolution of the top-level window that holds this control.
+    int Dpi();
+    // A 96-DPI figure at this control's resolution.
+    int Scaled(int value) { return ScaleForDpi(value, Dpi()); }
+    // A top-level window takes a new resolution: the controls on it go to
+    // their scaled places and get fonts of the new size. The window's own
+    // rectangle is the caller's to set.
+    void ChangeDpi(int dpi);
     int ClientWidth();
     int ClientHeight();
 
@@ -111,6 +123,8 @@ protected:
     virtual void CNDrawItem(const DRAWITEMSTRUCT& item);
     TFont* EffectiveFont();
     void ApplyFont();
+    // After the resolution changed: what a control sizes by itself.
+    virtual void DpiChanged();
 
     std::string FCaption;
 
@@ -119,12 +133,17 @@ private:
     static void RegisterOwnClass(const std::string& name);
     void CreateHandle();
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void ApplyDesignBounds();
+    void RescaleChildren();
 
     TWinControl* FParent = nullptr;
     std::vector<TWinControl*> FChildren;
     HWND FHandle = nullptr;
     WNDPROC FDefWndProc = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FHasDesignBounds = false;
+    RECT FDesignBounds{}; // left, top, width, height at 96 DPI
+    int FDpi = 0;         // a top-level window's resolution; 0 until known
     bool FVisible = true;
     bool FEnabled = true;
     TFont FFont;

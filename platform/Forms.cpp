@@ -77,6 +77,21 @@ void TForm::WndProc(TMessage& message) {
             Application->Terminate();
         message.Result = 0;
         return;
+    case kDpiChangedMessage: {
+        // Moved to a monitor of another resolution: the controls are laid
+        // out anew and the window takes the rectangle the system suggests.
+        ChangeDpi(HIWORD(message.WParam));
+        const RECT* r = reinterpret_cast<const RECT*>(message.LParam);
+        if (r)
+            SetWindowPos(Handle(), nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        // What follows the window's size follows it at the new resolution
+        // too, also when the suggested size is the old one.
+        if (OnResize)
+            OnResize(this);
+        message.Result = 0;
+        return;
+    }
     case WM_SIZE:
         TWinControl::WndProc(message);
         if (OnResize)

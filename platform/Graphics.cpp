@@ -17,8 +17,9 @@ void TIcon::Assign(const TIcon* other) {
     Changed();
 }
 
-void TIcon::LoadFromResourceName(HINSTANCE instance, const char* name) {
-    SetHandle(static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
+void TIcon::LoadFromResourceName(HINSTANCE instance, const char* name, int size) {
+    SetHandle(
+        static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
 }
 
 void TIcon::Changed() {
@@ -26,12 +27,13 @@ void TIcon::Changed() {
         OnChange(this);
 }
 
-HFONT TFont::Handle() {
-    const std::string key = Name + "|" + std::to_string(Height) + "|" + std::to_string(Charset) +
+HFONT TFont::Handle(int dpi) {
+    const int height = ScaleForDpi(Height, dpi);
+    const std::string key = Name + "|" + std::to_string(height) + "|" + std::to_string(Charset) +
                             (Bold ? "b" : "") + (Italic ? "i" : "");
     if (!FHandle || key != FMadeFor) {
         LOGFONTA lf{};
-        lf.lfHeight = Height;
+        lf.lfHeight = height;
         lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = Italic ? TRUE : FALSE;
         lf.lfCharSet = Charset;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes.h"
+#include "Dpi.h"
 #include "Handles.h"
 
 class TIcon : public TObject {
@@ -17,8 +18,9 @@ public:
     // Copies the other icon's picture (none empties this one).
     void Assign(const TIcon* other);
     void Clear() { SetHandle(nullptr); }
-    // Loads an icon resource of this module at its natural size.
-    void LoadFromResourceName(HINSTANCE instance, const char* name);
+    // Loads an icon resource of this module at its natural size, or at the
+    // size given (the resource's nearest picture, scaled when none fits).
+    void LoadFromResourceName(HINSTANCE instance, const char* name, int size = 0);
 
     TNotifyEvent OnChange;
 
@@ -33,13 +35,14 @@ public:
     TFont(std::string name, int height, BYTE charset)
         : Name(std::move(name)), Height(height), Charset(charset) {}
     std::string Name = "ＭＳ Ｐゴシック";
-    int Height = -12; // negative: character height in pixels, as LOGFONT
+    int Height = -12; // negative: character height in pixels at 96 DPI, as LOGFONT
     BYTE Charset = SHIFTJIS_CHARSET;
     bool Bold = false;
     bool Italic = false;
     COLORREF Color = CLR_INVALID; // CLR_INVALID: the window text colour
-    // A font handle for the current settings, made anew when they changed.
-    HFONT Handle();
+    // A font handle for the current settings at `dpi`, made anew when they
+    // or the resolution changed.
+    HFONT Handle(int dpi = kDesignDpi);
 
 private:
     GdiObjectHandle FHandle;

@@ -79,7 +79,7 @@ void TLabel::AdjustSize() {
     if (!AutoSize || !HandleAllocated())
         return;
     HDC dc = GetDC(Handle());
-    HGDIOBJ old = SelectObject(dc, EffectiveFont()->Handle());
+    HGDIOBJ old = SelectObject(dc, EffectiveFont()->Handle(Dpi()));
     RECT r{0, 0, 0, 0};
     const std::string text = FCaption.empty() ? std::string(" ") : FCaption;
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX);
@@ -100,15 +100,28 @@ void TComboBox::CreateParams(TCreateParams& params) {
 }
 
 void TComboBox::CreateWnd() {
-    // The drop-down part needs room below the edit field.
-    SetWindowPos(Handle(), nullptr, 0, 0, Width(), std::max(Height(), 20) + 120,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetDropDownRoom();
     for (const std::string& item : FItems)
         SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     const std::string text = FCaption;
     SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
     if (FItemIndex < 0)
         SetWindowTextA(Handle(), text.c_str());
+}
+
+void TComboBox::SetDropDownRoom() {
+    // The drop-down part needs room below the edit field.
+    SetWindowPos(Handle(), nullptr, 0, 0, Width(), std::max(Height(), Scaled(20)) + Scaled(120),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TComboBox::DpiChanged() {
+    if (HandleAllocated())
+        SetDropDownRoom();
+}
+
+void TLabel::DpiChanged() {
+    AdjustSize();
 }
 
 void TComboBox::DestroyWnd() {

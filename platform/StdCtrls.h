@@ -40,6 +40,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void DpiChanged() override;
 
 private:
     void AdjustSize();
@@ -63,8 +64,10 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     void CNCommand(TMessage& message) override;
+    void DpiChanged() override;
 
 private:
+    void SetDropDownRoom();
     std::vector<std::string> FItems;
     int FItemIndex = -1;
 };

@@ -87,6 +87,27 @@ ensure_prefix() {
   touch "$prefix/.dorvane-ready"
 }
 
+# A copy of a ready prefix whose display runs at another resolution. Wine
+# takes it from LogPixels: the user's value, and the machine's for programs
+# that read that one.
+ensure_dpi_prefix() {
+  local base="$1" prefix="$2" dpi="$3"
+  if [ -f "$prefix/.dorvane-ready" ]; then return; fi
+  echo "Creating the Wine prefix $prefix ($dpi DPI)"
+  rm -rf "$prefix"
+  cp -a "$base" "$prefix"
+  rm -f "$prefix/.dorvane-ready"
+  (
+    wine_env "$prefix"
+    unset DISPLAY
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+      /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    wineserver -w
+  )
+  touch "$prefix/.dorvane-ready"
+}
+
 XVFB_PID=""
 start_xvfb() {
   local n=90

@@ -6,9 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "Launching.h"
 #include "MenuDriver.h"
 #include "TestSupport.h"
@@ -403,5 +406,59 @@ INSTANTIATE_TEST_SUITE_P(Endings, ExitBox,
                          ::testing::Values(Ending::TrayMenu, Ending::ExitButton, Ending::CloseBox,
                                            Ending::CloseMessage),
                          EndingName);
+
+// What Windows reads from the executable before it runs: the manifest that
+// asks for drawing at the display's own resolution, and the icon in the
+// sizes asked for at 100 to 200 % scale.
+TEST(ProgramFile, DeclaresItselfAwareOfTheDisplayResolution) {
+    const HMODULE exe = LoadLibraryExA(DORVANE_PROGRAM_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(exe, found))),
+                               SizeofResource(exe, found));
+    // Per-monitor from Windows 8.1, system-aware on Vista to 8; the newer
+    // element, per-monitor v2 first, from Windows 10 on.
+    EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                            "WindowsSettings\">true/pm</dpiAware>"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos)
+        << manifest;
+    FreeLibrary(exe);
+}
+
+TEST(ProgramFile, CarriesItsIconInEverySizeAndKeepsThe16ColourPicture) {
+    const HMODULE exe = LoadLibraryExA(DORVANE_PROGRAM_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HRSRC group = FindResourceA(exe, "MAINICON", MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(exe, group)));
+    const int count = dir[4] | (dir[5] << 8);
+    std::vector<std::pair<int, int>> pictures; // width, bits per pixel
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry = dir + 6 + 14 * i; // GRPICONDIRENTRY
+        pictures.emplace_back(entry[0] ? entry[0] : 256, entry[6] | (entry[7] << 8));
+    }
+    const std::vector<std::pair<int, int>> expected{{32, 4},  {16, 32}, {20, 32}, {24, 32},
+                                                    {40, 32}, {48, 32}, {64, 32}};
+    EXPECT_EQ(pictures, expected);
+    for (int size : {16, 20, 24, 32, 40, 48, 64}) {
+        SCOPED_TRACE(size);
+        const IconHandle icon(
+            static_cast<HICON>(LoadImageA(exe, "MAINICON", IMAGE_ICON, size, size, 0)));
+        ASSERT_TRUE(icon);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon.get(), &info));
+        BITMAP bm{};
+        GetObjectA(info.hbmColor, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+    FreeLibrary(exe);
+}
 
 } // namespace

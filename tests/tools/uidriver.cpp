@@ -5,6 +5,8 @@
 //   uidriver ready       waits until the start-up is over: the main window
 //                        exists and the splash has gone
 //   uidriver close       closes the main window, as "プログラム終了" does
+//   uidriver rect        prints the main window's rectangle on screen as
+//                        WIDTHxHEIGHT+LEFT+TOP (a crop for ImageMagick)
 // Each command but wait-splash first waits until the start-up is over.
 // Exits 0 on success, 1 when the window was not found in time.
 #include <cstdio>
@@ -69,6 +71,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "show") == 0) {
         ShowWindow(main, SW_SHOW);
         SetForegroundWindow(main);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "rect") == 0) {
+        RECT r{};
+        if (!GetWindowRect(main, &r))
+            return 1;
+        std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
         return 0;
     }
     if (std::strcmp(argv[1], "close") == 0)
