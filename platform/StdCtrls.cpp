@@ -105,10 +105,26 @@ void TComboBox::CreateWnd() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const std::string& item : FItems)
         SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    if (FItemHeight > 0)
+        SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, FItemHeight);
     const std::string text = FCaption;
+    FSettingText = true;
     SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
     if (FItemIndex < 0)
         SetWindowTextA(Handle(), text.c_str());
+    FSettingText = false;
+}
+
+void TComboBox::SetItemHeight(int height) {
+    FItemHeight = height;
+    if (height > 0 && HandleAllocated())
+        SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, height);
+}
+
+void TComboBox::SetCaption(const std::string& caption) {
+    FSettingText = true;
+    TWinControl::SetCaption(caption);
+    FSettingText = false;
 }
 
 void TComboBox::DestroyWnd() {
@@ -131,14 +147,19 @@ int TComboBox::ItemIndex() const {
 
 void TComboBox::SetItemIndex(int index) {
     FItemIndex = (index >= 0 && index < ItemCount()) ? index : -1;
-    if (HandleAllocated())
+    if (HandleAllocated()) {
+        FSettingText = true;
         SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+        FSettingText = false;
+    }
     if (FItemIndex >= 0)
         FCaption = FItems[static_cast<size_t>(FItemIndex)];
 }
 
 void TComboBox::CNCommand(TMessage& message) {
-    if (HIWORD(message.WParam) == CBN_SELCHANGE && OnChange)
+    const WORD code = HIWORD(message.WParam);
+    // Typing reports itself once the edit field shows the new text.
+    if ((code == CBN_SELCHANGE || (code == CBN_EDITCHANGE && !FSettingText)) && OnChange)
         OnChange(this);
     message.Result = 0;
 }
