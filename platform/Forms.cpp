@@ -53,15 +53,15 @@ void TForm::ApplyIcons() {
     HICON big = FIcon.Empty() ? Application->Icon()->Handle() : FIcon.Handle();
     // The caption and the task switcher show the small one; made anew, as
     // the big one may have been replaced since.
-    IconHandle small;
+    IconHandle smallIcon;
     if (big)
-        small.reset(static_cast<HICON>(CopyImage(big, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                 GetSystemMetrics(SM_CYSMICON), 0)));
+        smallIcon.reset(static_cast<HICON>(CopyImage(big, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                     GetSystemMetrics(SM_CYSMICON), 0)));
     SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(small ? small.get() : big));
+                 reinterpret_cast<LPARAM>(smallIcon ? smallIcon.get() : big));
     // The copy shown until now goes only once the window has let go of it.
-    FSmallIcon = std::move(small);
+    FSmallIcon = std::move(smallIcon);
 }
 
 void TForm::DoCreate() {

@@ -105,8 +105,7 @@ void TComboBox::CreateWnd() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const std::string& item : FItems)
         SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    if (FItemHeight > 0)
-        SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, FItemHeight);
+    ApplyItemHeight();
     const std::string text = FCaption;
     FSettingText = true;
     SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
@@ -117,8 +116,20 @@ void TComboBox::CreateWnd() {
 
 void TComboBox::SetItemHeight(int height) {
     FItemHeight = height;
-    if (height > 0 && HandleAllocated())
-        SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, height);
+    if (HandleAllocated())
+        ApplyItemHeight();
+}
+
+void TComboBox::ApplyItemHeight() {
+    if (FItemHeight <= 0)
+        return;
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, FItemHeight);
+    // Some systems apply that to owner-drawn lists only: the list is told
+    // directly as well.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(Handle(), &info) && info.hwndList)
+        SendMessageA(info.hwndList, LB_SETITEMHEIGHT, 0, MAKELPARAM(FItemHeight, 0));
 }
 
 void TComboBox::SetCaption(const std::string& caption) {

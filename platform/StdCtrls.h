@@ -72,6 +72,7 @@ protected:
     void CNCommand(TMessage& message) override;
 
 private:
+    void ApplyItemHeight();
     std::vector<std::string> FItems;
     int FItemIndex = -1;
     int FItemHeight = 0;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "Launching.h"
 #include "MenuDriver.h"
 #include "TestSupport.h"
@@ -259,6 +260,91 @@ TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     ExpectFilesWritten(second + "\r\n" + first + "\r\n");
     EXPECT_TRUE(boxes->Texts().empty())
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
+// The visible message boxes of a process: caption and text.
+std::vector<std::pair<std::string, std::string>> BoxesOf(DWORD process) {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    for (HWND box : TopLevelWindows(process, "#32770")) {
+        if (!IsWindowVisible(box))
+            continue;
+        char text[1024] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        boxes.emplace_back(WindowText(box), text);
+    }
+    return boxes;
+}
+
+TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhole) {
+    // A name whose first character is double-byte, with a trail byte that
+    // is an "A" when read alone.
+    const std::string named = programFolder + "\\アイコンDV.exe";
+    ASSERT_TRUE(CopyFileA(exe.c_str(), named.c_str(), FALSE));
+    const std::string bytes = first + "\r\n";
+    folder.File("prog ソ dir\\default.dvn", bytes);
+    {
+        // Held open without read sharing for the whole run.
+        FileHandle lock(CreateFileA(listFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(static_cast<bool>(lock));
+        ChildProcess program(Quoted(named), launcherFolder);
+        ASSERT_TRUE(program.Started());
+        std::vector<std::pair<std::string, std::string>> seen;
+        ASSERT_TRUE(WaitUntil(20000, [&] {
+            seen = BoxesOf(program.Id());
+            return !seen.empty();
+        })) << "no box at start";
+        EXPECT_EQ(Printable(seen[0].first), Printable("アイコンdv"));
+        EXPECT_EQ(Printable(seen[0].second), Printable("ファイル " + listFile + " は開けません."));
+        for (HWND box : TopLevelWindows(program.Id(), "#32770"))
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        HWND window = nullptr;
+        HWND tray = nullptr;
+        ASSERT_TRUE(WaitUntil(20000, [&] {
+            const auto forms = TopLevelWindows(program.Id(), "TDorvaneForm");
+            if (forms.size() != 1 || WindowText(forms[0]) != "Dorvane v1.00")
+                return false;
+            window = forms[0];
+            const auto trays = ChildWindowsOf(window, "TDorvaneTrayCallback");
+            tray = trays.empty() ? nullptr : trays[0];
+            return tray != nullptr;
+        })) << "the program did not get ready";
+
+        // "フォーム表示": the caption shows the program's icon, big and small.
+        ASSERT_TRUE(PostMessageA(tray, kTrayMessage, kTrayIconId, WM_LBUTTONDOWN));
+        HWND menu = WaitForMenuWindow({}, 10000);
+        ASSERT_NE(menu, nullptr);
+        PostMenuKey(menu, VK_DOWN);
+        PostMenuKey(menu, VK_RETURN);
+        ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(window) != FALSE; }));
+        for (WPARAM which : {WPARAM(ICON_BIG), WPARAM(ICON_SMALL)}) {
+            DWORD_PTR icon = 0;
+            ASSERT_NE(
+                SendMessageTimeoutA(window, WM_GETICON, which, 0, SMTO_ABORTIFHUNG, 5000, &icon),
+                0);
+            EXPECT_NE(icon, 0u) << (which == ICON_BIG ? "big" : "small");
+        }
+
+        // Closed while the file is still unreadable: every box is answered.
+        std::atomic<bool> closing{true};
+        std::thread answer([&] {
+            while (closing) {
+                for (HWND box : TopLevelWindows(program.Id(), "#32770"))
+                    if (IsWindowVisible(box))
+                        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+                Sleep(10);
+            }
+        });
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        const bool ended = program.Wait(15000);
+        closing = false;
+        answer.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(program.ExitCode(), 0u);
+    }
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(bytes)) << "never overwritten";
 }
 
 } // namespace

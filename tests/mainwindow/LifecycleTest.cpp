@@ -88,7 +88,7 @@ TEST(MainWindowIcon, TheCaptionShowsTheApplicationsIconOnEveryWayToTheScreen) {
              form.ShowForm();
          }},
     };
-    const int small = GetSystemMetrics(SM_CXSMICON);
+    const int smallSize = GetSystemMetrics(SM_CXSMICON);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Application->Icon()->SetHandle(SolidIcon(RGB(255, 0, 0)));
@@ -107,7 +107,7 @@ TEST(MainWindowIcon, TheCaptionShowsTheApplicationsIconOnEveryWayToTheScreen) {
             EXPECT_EQ(big.first, expected);
             EXPECT_EQ(big.second, GetSystemMetrics(SM_CXICON));
             EXPECT_EQ(little.first, expected);
-            EXPECT_EQ(little.second, small);
+            EXPECT_EQ(little.second, smallSize);
             form.Hide();
         }
         Application->Icon()->Clear();

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <shellapi.h>
-
+#include "DialogDriver.h"
 #include "FormDriving.h"
 #include "ImportPatch.h"
 #include "MenuDriver.h"
 #include "TestSupport.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
+
+#include <shellapi.h>
 
 namespace {
 
@@ -387,6 +388,62 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
     DeleteObject(info.hbmMask);
     DestroyIcon(gStaleIcon);
     gStaleIcon = nullptr;
+}
+
+// ------------------------------------- the candidate after the question
+
+// The pixels of a window's rectangle as the screen shows them.
+std::vector<COLORREF> ScreenPixels(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::vector<COLORREF> pixels;
+    HDC screen = GetDC(nullptr);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(GetPixel(screen, x, y));
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
+    PumpFor(300);
+    const std::string longName =
+        folder.File(std::string(60, 'n') + "\\" + std::string(70, 'm') + ".txt", "x");
+    const std::string pending = folder.File("pending.txt");
+    SendMessageA(form->Handle(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeDrop({pending}, {40, 50})), 0);
+    PumpFor(300);
+    ASSERT_FALSE(form->FRegistered);
+    // The real question box, answered Yes from outside.
+    const TMessageBoxHandler recorder = SetMessageBoxHandler(nullptr);
+    bool asked = false;
+    RunAnswered(
+        [&] {
+            SendMessageA(form->Handle(), WM_DROPFILES,
+                         reinterpret_cast<WPARAM>(MakeDrop({longName}, {40, 50})), 0);
+            return true;
+        },
+        [&](const std::atomic<bool>& stop) {
+            if (HWND box = WaitForDialog(false, stop)) {
+                asked = true;
+                Sleep(200);
+                AnswerYes(box);
+            }
+        });
+    SetMessageBoxHandler(recorder);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(form->FCandidate, longName);
+    PumpFor(500);
+    const std::vector<COLORREF> shown = ScreenPixels(form->Label1->Handle());
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(300);
+    const std::vector<COLORREF> painted = ScreenPixels(form->Label1->Handle());
+    ASSERT_EQ(shown.size(), painted.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != painted[i];
+    EXPECT_EQ(differing, 0u) << "of " << shown.size() << " pixels";
 }
 
 // ------------------------------------------- a volume without file IDs
