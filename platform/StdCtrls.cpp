@@ -71,8 +71,12 @@ void TLabel::CreateWnd() {
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-    TWinControl::SetCaption(caption);
+    // Sized first: a static control paints a new text at once in the size
+    // it has, and a later resize keeps that picture, wrapped to the old
+    // width, repainting only the part it uncovers.
+    FCaption = caption;
     AdjustSize();
+    TWinControl::SetCaption(caption);
 }
 
 void TLabel::AdjustSize() {

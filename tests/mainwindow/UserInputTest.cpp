@@ -393,14 +393,28 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
 // ------------------------------------- the candidate after the question
 
 // The pixels of a window's rectangle as the screen shows them.
-std::vector<COLORREF> ScreenPixels(HWND window) {
+std::vector<DWORD> ScreenPixels(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
-    std::vector<COLORREF> pixels;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
     HDC screen = GetDC(nullptr);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            pixels.push_back(GetPixel(screen, x, y));
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, dib);
+    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> pixels(first, first + static_cast<size_t>(w) * static_cast<size_t>(h));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(dib);
     ReleaseDC(nullptr, screen);
     return pixels;
 }
@@ -434,11 +448,11 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
     ASSERT_TRUE(asked);
     ASSERT_EQ(form->FCandidate, longName);
     PumpFor(500);
-    const std::vector<COLORREF> shown = ScreenPixels(form->Label1->Handle());
+    const std::vector<DWORD> shown = ScreenPixels(form->Label1->Handle());
     RedrawWindow(form->Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpFor(300);
-    const std::vector<COLORREF> painted = ScreenPixels(form->Label1->Handle());
+    const std::vector<DWORD> painted = ScreenPixels(form->Label1->Handle());
     ASSERT_EQ(shown.size(), painted.size());
     size_t differing = 0;
     for (size_t i = 0; i < shown.size(); ++i)
