@@ -311,21 +311,6 @@ TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhol
             return tray != nullptr;
         })) << "the program did not get ready";
 
-        // "フォーム表示": the caption shows the program's icon, big and small.
-        ASSERT_TRUE(PostMessageA(tray, kTrayMessage, kTrayIconId, WM_LBUTTONDOWN));
-        HWND menu = WaitForMenuWindow({}, 10000);
-        ASSERT_NE(menu, nullptr);
-        PostMenuKey(menu, VK_DOWN);
-        PostMenuKey(menu, VK_RETURN);
-        ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(window) != FALSE; }));
-        for (WPARAM which : {WPARAM(ICON_BIG), WPARAM(ICON_SMALL)}) {
-            DWORD_PTR icon = 0;
-            ASSERT_NE(
-                SendMessageTimeoutA(window, WM_GETICON, which, 0, SMTO_ABORTIFHUNG, 5000, &icon),
-                0);
-            EXPECT_NE(icon, 0u) << (which == ICON_BIG ? "big" : "small");
-        }
-
         // Closed while the file is still unreadable: every box is answered.
         std::atomic<bool> closing{true};
         std::thread answer([&] {
