@@ -126,8 +126,10 @@ void TFmMein::AppendRoot(const std::string& path) {
 
 void TFmMein::AddItemIcon(const std::string& path) {
     SHFILEINFOA info{};
-    SHGetFileInfoA(path.c_str(), 0, &info, sizeof info,
-                   SHGFI_ICON | SHGFI_SMALLICON | SHGFI_ATTRIBUTES);
+    // After a failed call the structure may hold anything: no icon then.
+    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info,
+                        SHGFI_ICON | SHGFI_SMALLICON | SHGFI_ATTRIBUTES))
+        info.hIcon = nullptr;
     TIcon icon;
     icon.SetHandle(info.hIcon); // released with `icon`, also when AddIcon throws
     // An empty icon still takes its place: AddIcon appends a blank image.

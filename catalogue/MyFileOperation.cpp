@@ -144,6 +144,9 @@ bool GetFolderIdentity(const std::string& path, FolderIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(folder.get(), &info))
         return false;
+    // Some volumes report 0 for every file: that identifies nothing.
+    if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)
+        return false;
     identity.Volume = info.dwVolumeSerialNumber;
     identity.IndexHigh = info.nFileIndexHigh;
     identity.IndexLow = info.nFileIndexLow;

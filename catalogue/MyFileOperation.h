@@ -44,4 +44,6 @@ struct FolderIdentity {
         return Volume == o.Volume && IndexHigh == o.IndexHigh && IndexLow == o.IndexLow;
     }
 };
+// False when the folder cannot be opened or its volume gives no usable
+// file ID (all zero); such a folder is expanded without the loop check.
 bool GetFolderIdentity(const std::string& path, FolderIdentity& identity);

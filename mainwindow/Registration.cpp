@@ -51,7 +51,9 @@ bool TFmMein::SelectCandidate(const std::string& path) {
 
 void TFmMein::ShowCandidateIcon(const std::string& path) {
     SHFILEINFOA info{};
-    SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON);
+    // After a failed call the structure may hold anything: no icon then.
+    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON))
+        info.hIcon = nullptr;
     // Image1 owns the handle from here on; none empties the picture.
     Image1->SetIcon(info.hIcon);
 }

@@ -32,14 +32,13 @@ TFmMein::TFmMein(TComponent* owner)
 }
 
 void TFmMein::AssignStoredProperties() {
-    TIcon icon;
-    icon.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON");
-    Icon()->Assign(&icon);
+    // Only the tray icon has an icon stored with the window; the window
+    // itself shows the application's.
     // The notification area shows small icons: the picture made for that
     // size, not the big one shrunk.
-    TIcon small;
-    small.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON", SmallIconSize());
-    TrayIcon1->SetIcon(&small);
+    TIcon icon;
+    icon.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON", SmallIconSize());
+    TrayIcon1->SetIcon(&icon);
     TrayIcon1->SetTipHelp("Dorvane");
     TrayIcon1->SetLBPopupMenu(PopupMenu2);
     TrayIcon1->SetRBPopupMenu(PopupMenu1);
@@ -337,6 +336,8 @@ void TFmMein::CreateSettingsPage() {
     for (const char* text : {"フルパス表示", "ファイル名のみ表示", "ファイル名＋直上フォルダ名"})
         ComboBox2->AddItem(text);
     ComboBox2->SetCaption("フルパス表示");
+    for (TComboBox* box : {ComboBox3, ComboBox1, ComboBox2})
+        box->SetItemHeight(12);
     Button5 = Place<TButton>(this, TabSheet2, "Button5", 248, 104, 75, 25, "再構築");
     Button4 = Place<TButton>(this, TabSheet2, "Button4", 336, 104, 75, 24, "全消去");
 }
@@ -434,15 +435,12 @@ void TFmMein::ShutdownSave() {
         return;
     // A startup file that could not be read at start still holds the
     // user's list: it is never replaced by this run's list alone. If it
-    // can be read now, this run's entries are added after its own.
+    // can be read now, this run's entries are added after its own; if it
+    // still cannot, the read error ends the save like a failed write, so
+    // the user learns that this run's list was not kept.
     if (!FUnreadStartupFile.empty() && FUnreadStartupFile == FStartupFile) {
         TStringList stored;
-        try {
-            stored.LoadFromFile(FStartupFile);
-        } catch (const Exception&) {
-            WriteSettings();
-            return;
-        }
+        stored.LoadFromFile(FStartupFile);
         for (int i = 0; i < FRegistList->Count(); ++i)
             stored.Add(FRegistList->Strings(i));
         FRegistList->Assign(stored);

@@ -1,4 +1,5 @@
 // The list-file operations of the main window.
+#include "BusyCursor.h"
 #include "FileErrors.h"
 #include "MyFileOperation.h"
 #include "StartupFile.h"
@@ -23,6 +24,8 @@ void TFmMein::OpenRegistList(bool fromChosenFile) {
 }
 
 void TFmMein::LoadRegistList(const std::string& path) {
+    // Busy from the read to the end of the build, an error included.
+    TBusyCursor busy;
     // Read into a list of its own: a file that cannot be read leaves the
     // registration list as it was, so that it keeps agreeing with the
     // catalogue and the close-time save cannot write an empty list.

@@ -331,16 +331,7 @@ void TWinControl::WndProc(TMessage& message) {
         break;
     }
     case WM_CONTEXTMENU:
-        if (PopupMenu && PopupMenu->AutoPopup) {
-            int x = GET_X_LPARAM(message.LParam);
-            int y = GET_Y_LPARAM(message.LParam);
-            if (x == -1 && y == -1) { // from the keyboard: at the window's corner
-                RECT r{};
-                GetWindowRect(FHandle, &r);
-                x = r.left;
-                y = r.top;
-            }
-            PopupMenu->Popup(x, y);
+        if (ContextMenuFor(reinterpret_cast<HWND>(message.WParam), message.LParam)) {
             message.Result = 0;
             return;
         }
@@ -379,6 +370,35 @@ void TWinControl::WndProc(TMessage& message) {
         break;
     }
     DefaultHandler(message);
+}
+
+bool TWinControl::ContextMenuFor(HWND window, LPARAM at) {
+    // A control that has no menu of its own passes the request on to its
+    // parent, still naming itself: the menu shown is that control's, or
+    // the nearest of its parents' up to this one. A request for a window
+    // that is not inside this one is taken as this window's own.
+    TWinControl* target = FromHandle(window);
+    bool inside = false;
+    for (TWinControl* c = target; c && !inside; c = c->FParent)
+        inside = c == this;
+    if (!inside)
+        target = this;
+    TPopupMenu* menu = nullptr;
+    for (TWinControl* c = target; c && !menu; c = c == this ? nullptr : c->FParent)
+        if (c->PopupMenu && c->PopupMenu->AutoPopup)
+            menu = c->PopupMenu;
+    if (!menu)
+        return false;
+    int x = GET_X_LPARAM(at);
+    int y = GET_Y_LPARAM(at);
+    if (x == -1 && y == -1) { // from the keyboard: at the control's corner
+        RECT r{};
+        GetWindowRect(target->Handle(), &r);
+        x = r.left;
+        y = r.top;
+    }
+    menu->Popup(x, y);
+    return true;
 }
 
 LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

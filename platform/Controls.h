@@ -132,6 +132,10 @@ private:
     static LRESULT CALLBACK StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static void RegisterOwnClass(const std::string& name);
     void CreateHandle();
+    // Shows the context menu that a request for `window` (this window or
+    // one inside it) at the screen point `at` asks for; false when none of
+    // the controls concerned has one.
+    bool ContextMenuFor(HWND window, LPARAM at);
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void ApplyDesignBounds();
     void RescaleChildren();

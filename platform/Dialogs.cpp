@@ -184,6 +184,8 @@ bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileNa
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    // The current folder stays where it was: a relative startup file and
+    // the start folder of launched programs must not follow the browsing.
     ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
     if (request.Options & ofOverwritePrompt)
         ofn.Flags |= OFN_OVERWRITEPROMPT;

@@ -1,6 +1,6 @@
 #include "FileErrors.h"
 
-#include <memory>
+#include <algorithm>
 
 #include "Handles.h"
 
@@ -34,10 +34,62 @@ std::string ReadWholeFile(const std::string& fileName) {
 
 namespace {
 
-std::string FolderOf(const std::string& fileName) {
-    std::string folder = ExtractFileDir(fileName);
-    return folder.empty() ? std::string(".") : folder;
+// Characters, not bytes: a double-byte character is one.
+size_t CharacterCount(const std::string& text) {
+    size_t count = 0;
+    for (int i = 1; i <= static_cast<int>(text.size()); ++i)
+        if (ByteType(text, i) != mbTrailByte)
+            ++count;
+    return count;
 }
+
+// A new, empty file beside the one to be written, removed again unless
+// kept. Its name has no more characters than the file's own, so that its
+// whole path is no longer than the file's: wherever the file can be
+// written, so can this one (a name made from the folder alone, as
+// GetTempFileName makes it, does not fit in the longest folders).
+class FileBeside {
+public:
+    explicit FileBeside(const std::string& fileName) {
+        const std::string name = ExtractFileName(fileName);
+        const std::string folder = fileName.substr(0, fileName.size() - name.size());
+        const size_t length = std::min<size_t>(CharacterCount(name), 8);
+        const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        const unsigned long seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+        for (int attempt = 0; length > 0 && attempt < 500; ++attempt) {
+            unsigned long value = seed + static_cast<unsigned long>(attempt);
+            std::string candidate = length > 1 ? "~" : "";
+            while (candidate.size() < length) {
+                candidate += digits[value % 36];
+                value /= 36;
+            }
+            if (lstrcmpiA(candidate.c_str(), name.c_str()) == 0)
+                continue;
+            Name = folder + candidate;
+            File.reset(CreateFileA(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (File)
+                return;
+            const DWORD error = GetLastError();
+            // Taken by a file or a folder: the next name.
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+                error != ERROR_ACCESS_DENIED)
+                break;
+        }
+        throw EFCreateError(fileName);
+    }
+    ~FileBeside() {
+        File.reset();
+        if (!Kept)
+            DeleteFileA(Name.c_str());
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    std::string Name;
+    FileHandle File;
+    bool Kept = false;
+};
 
 } // namespace
 
@@ -45,33 +97,23 @@ void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes)
     // A read-only file cannot be emptied, so it is not replaced either.
     if (FileIsReadOnly(fileName))
         throw EFCreateError(fileName);
-    char tempName[MAX_PATH + 16] = {};
-    if (fileName.empty() || GetTempFileNameA(FolderOf(fileName).c_str(), "dvn", 0, tempName) == 0)
-        throw EFCreateError(fileName);
-    // The temporary file must not outlive a failure.
-    std::unique_ptr<const char, void (*)(const char*)> removeTemp(
-        tempName, [](const char* name) { DeleteFileA(name); });
-    {
-        FileHandle temp(CreateFileA(tempName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!temp)
-            throw EFCreateError(fileName);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-            DWORD written = 0;
-            if (!WriteFile(temp.get(), bytes.data() + done, chunk, &written, nullptr) ||
-                written == 0)
-                throw EWriteError();
-            done += written;
-        }
-        if (!FlushFileBuffers(temp.get()))
+    FileBeside temp(fileName);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(temp.File.get(), bytes.data() + done, chunk, &written, nullptr) ||
+            written == 0)
             throw EWriteError();
+        done += written;
     }
+    if (!FlushFileBuffers(temp.File.get()))
+        throw EWriteError();
+    temp.File.reset();
     // A locked target refuses the replacement, as it would refuse being
     // emptied.
-    if (!MoveFileExA(tempName, fileName.c_str(),
+    if (!MoveFileExA(temp.Name.c_str(), fileName.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EFCreateError(fileName);
-    removeTemp.release();
+    temp.Kept = true;
 }

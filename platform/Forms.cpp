@@ -10,9 +10,18 @@
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
     SetVisible(false);
     ParentFont = false;
+    FIcon.OnChange = [this](TObject*) {
+        if (HandleAllocated())
+            ApplyIcons();
+    };
 }
 
 TForm::~TForm() {
+    // The window goes after the icons it shows: it lets go of them first.
+    if (HandleAllocated()) {
+        SendMessageA(Handle(), WM_SETICON, ICON_BIG, 0);
+        SendMessageA(Handle(), WM_SETICON, ICON_SMALL, 0);
+    }
     if (Application->MainForm() == this)
         Application->SetMainForm(nullptr);
     if (Application->ActiveForm() == this)
@@ -31,8 +40,29 @@ void TForm::CreateParams(TCreateParams& params) {
 }
 
 void TForm::CreateWnd() {
-    if (!FIcon.Empty())
-        SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Handle()));
+    ApplyIcons();
+}
+
+void TForm::SetVisible(bool value) {
+    // The application's icon may have changed since the window was made.
+    if (value && HandleAllocated())
+        ApplyIcons();
+    TWinControl::SetVisible(value);
+}
+
+void TForm::ApplyIcons() {
+    HICON big = FIcon.Empty() ? Application->Icon()->Handle() : FIcon.Handle();
+    // The caption and the task switcher show the small one; made anew, as
+    // the big one may have been replaced since.
+    IconHandle smallIcon;
+    if (big)
+        smallIcon.reset(static_cast<HICON>(CopyImage(big, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                     GetSystemMetrics(SM_CYSMICON), 0)));
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(smallIcon ? smallIcon.get() : big));
+    // The copy shown until now goes only once the window has let go of it.
+    FSmallIcon = std::move(smallIcon);
 }
 
 void TForm::DoCreate() {
@@ -192,8 +222,10 @@ std::string TApplication::TitleFromExecutable(const std::string& path) {
     const size_t dot = name.find('.');
     if (dot != std::string::npos)
         name.resize(dot);
-    if (name.size() > 1)
-        name = name.substr(0, 1) + AnsiLowerCase(name.substr(1));
+    // The first character stays as it is, both bytes of a double-byte one.
+    const size_t first = ByteType(name, 1) == mbLeadByte ? 2 : 1;
+    if (name.size() > first)
+        name = name.substr(0, first) + AnsiLowerCase(name.substr(first));
     return name;
 }
 

@@ -34,6 +34,7 @@ public:
     // Runs OnCreate once; the application does this for the forms it creates.
     void DoCreate();
     bool Created() const { return FCreated; }
+    void SetVisible(bool value) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -41,7 +42,11 @@ protected:
     void WndProc(TMessage& message) override;
 
 private:
+    // Gives the window its icon, big and small: the form's own, or the
+    // application's when the form has none.
+    void ApplyIcons();
     TIcon FIcon;
+    IconHandle FSmallIcon; // the small copy the window shows
     bool FCreated = false;
 };
 

@@ -71,8 +71,12 @@ void TLabel::CreateWnd() {
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-    TWinControl::SetCaption(caption);
+    // Sized first: a static control paints a new text at once in the size
+    // it has, and a later resize keeps that picture, wrapped to the old
+    // width, repainting only the part it uncovers.
+    FCaption = caption;
     AdjustSize();
+    TWinControl::SetCaption(caption);
 }
 
 void TLabel::AdjustSize() {
@@ -103,10 +107,37 @@ void TComboBox::CreateWnd() {
     SetDropDownRoom();
     for (const std::string& item : FItems)
         SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    ApplyItemHeight();
     const std::string text = FCaption;
+    FSettingText = true;
     SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
     if (FItemIndex < 0)
         SetWindowTextA(Handle(), text.c_str());
+    FSettingText = false;
+}
+
+void TComboBox::SetItemHeight(int height) {
+    FItemHeight = height;
+    if (HandleAllocated())
+        ApplyItemHeight();
+}
+
+void TComboBox::ApplyItemHeight() {
+    if (FItemHeight <= 0)
+        return;
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, FItemHeight);
+    // Some systems apply that to owner-drawn lists only: the list is told
+    // directly as well.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(Handle(), &info) && info.hwndList)
+        SendMessageA(info.hwndList, LB_SETITEMHEIGHT, 0, MAKELPARAM(FItemHeight, 0));
+}
+
+void TComboBox::SetCaption(const std::string& caption) {
+    FSettingText = true;
+    TWinControl::SetCaption(caption);
+    FSettingText = false;
 }
 
 void TComboBox::SetDropDownRoom() {
@@ -144,14 +175,19 @@ int TComboBox::ItemIndex() const {
 
 void TComboBox::SetItemIndex(int index) {
     FItemIndex = (index >= 0 && index < ItemCount()) ? index : -1;
-    if (HandleAllocated())
+    if (HandleAllocated()) {
+        FSettingText = true;
         SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+        FSettingText = false;
+    }
     if (FItemIndex >= 0)
         FCaption = FItems[static_cast<size_t>(FItemIndex)];
 }
 
 void TComboBox::CNCommand(TMessage& message) {
-    if (HIWORD(message.WParam) == CBN_SELCHANGE && OnChange)
+    const WORD code = HIWORD(message.WParam);
+    // Typing reports itself once the edit field shows the new text.
+    if ((code == CBN_SELCHANGE || (code == CBN_EDITCHANGE && !FSettingText)) && OnChange)
         OnChange(this);
     message.Result = 0;
 }

@@ -57,6 +57,13 @@ public:
     // An index outside the entries selects none.
     void SetItemIndex(int index);
     std::string Text() const { return Caption(); }
+    // Sets the text of the edit field; only the user's typing reports a
+    // change.
+    void SetCaption(const std::string& caption);
+    // Height of the entries of the list in pixels; 0 keeps the font's.
+    int ItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int height);
+    // A picked entry or text typed into the edit field.
     TNotifyEvent OnChange;
 
 protected:
@@ -68,6 +75,10 @@ protected:
 
 private:
     void SetDropDownRoom();
+    void ApplyItemHeight();
     std::vector<std::string> FItems;
     int FItemIndex = -1;
+    int FItemHeight = 0;
+    // Set while the program itself changes the text or the selection.
+    bool FSettingText = false;
 };

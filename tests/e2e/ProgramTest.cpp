@@ -459,6 +459,74 @@ TEST(ProgramFile, CarriesItsIconInEverySizeAndKeepsThe16ColourPicture) {
         DeleteObject(info.hbmMask);
     }
     FreeLibrary(exe);
+// The visible message boxes of a process: caption and text.
+std::vector<std::pair<std::string, std::string>> BoxesOf(DWORD process) {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    for (HWND box : TopLevelWindows(process, "#32770")) {
+        if (!IsWindowVisible(box))
+            continue;
+        char text[1024] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        boxes.emplace_back(WindowText(box), text);
+    }
+    return boxes;
+}
+
+TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhole) {
+    // A name whose first character is double-byte, with a trail byte that
+    // is an "A" when read alone.
+    const std::string named = programFolder + "\\アイコンDV.exe";
+    ASSERT_TRUE(CopyFileA(exe.c_str(), named.c_str(), FALSE));
+    const std::string bytes = first + "\r\n";
+    folder.File("prog ソ dir\\default.dvn", bytes);
+    {
+        // Held open without read sharing for the whole run.
+        FileHandle lock(CreateFileA(listFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(static_cast<bool>(lock));
+        ChildProcess program(Quoted(named), launcherFolder);
+        ASSERT_TRUE(program.Started());
+        std::vector<std::pair<std::string, std::string>> seen;
+        ASSERT_TRUE(WaitUntil(20000, [&] {
+            seen = BoxesOf(program.Id());
+            return !seen.empty();
+        })) << "no box at start";
+        EXPECT_EQ(Printable(seen[0].first), Printable("アイコンdv"));
+        EXPECT_EQ(Printable(seen[0].second), Printable("ファイル " + listFile + " は開けません."));
+        for (HWND box : TopLevelWindows(program.Id(), "#32770"))
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        HWND window = nullptr;
+        HWND tray = nullptr;
+        ASSERT_TRUE(WaitUntil(20000, [&] {
+            const auto forms = TopLevelWindows(program.Id(), "TDorvaneForm");
+            if (forms.size() != 1 || WindowText(forms[0]) != "Dorvane v1.00")
+                return false;
+            window = forms[0];
+            const auto trays = ChildWindowsOf(window, "TDorvaneTrayCallback");
+            tray = trays.empty() ? nullptr : trays[0];
+            return tray != nullptr;
+        })) << "the program did not get ready";
+
+        // Closed while the file is still unreadable: every box is answered.
+        std::atomic<bool> closing{true};
+        std::thread answer([&] {
+            while (closing) {
+                for (HWND box : TopLevelWindows(program.Id(), "#32770"))
+                    if (IsWindowVisible(box))
+                        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+                Sleep(10);
+            }
+        });
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        const bool ended = program.Wait(15000);
+        closing = false;
+        answer.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(program.ExitCode(), 0u);
+    }
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(bytes)) << "never overwritten";
 }
 
 } // namespace

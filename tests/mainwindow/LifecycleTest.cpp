@@ -1,5 +1,8 @@
 // The main window's life: hiding and closing with a pending candidate,
 // the size limits, the first-show tab rule and the end-of-logon query.
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -26,6 +29,90 @@ protected:
     TempFolder folder; // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
+
+// A solid icon of one colour at the standard size.
+HICON SolidIcon(COLORREF color) {
+    const int size = GetSystemMetrics(SM_CXICON);
+    const DWORD pixel =
+        0xFF000000 | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+    std::vector<DWORD> pixels(static_cast<size_t>(size * size), pixel);
+    HBITMAP bits = CreateBitmap(size, size, 1, 32, pixels.data());
+    std::vector<BYTE> maskBits(static_cast<size_t>(((size + 15) / 16) * 2 * size), 0);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
+    ICONINFO info{TRUE, 0, 0, mask, bits};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(bits);
+    DeleteObject(mask);
+    return icon;
+}
+
+// The colour in the middle of an icon, and its width.
+std::pair<COLORREF, int> Look(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return {CLR_INVALID, 0};
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, info.hbmColor);
+    const COLORREF color = GetPixel(dc, bm.bmWidth / 2, bm.bmHeight / 2);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return {color, bm.bmWidth};
+}
+
+TEST(MainWindowIcon, TheCaptionShowsTheApplicationsIconOnEveryWayToTheScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(TFmMein&)> show;
+    };
+    const std::vector<Case> cases = {
+        {"shown at once", [](TFmMein& form) { form.ShowForm(); }},
+        {"made hidden, shown later",
+         [](TFmMein& form) {
+             form.Handle();
+             form.ShowForm();
+         }},
+        {"made anew",
+         [](TFmMein& form) {
+             form.ShowForm();
+             form.RecreateWnd();
+             form.ShowForm();
+         }},
+        {"icon given after the window was made",
+         [](TFmMein& form) {
+             form.Handle();
+             Application->Icon()->SetHandle(SolidIcon(RGB(0, 0, 255)));
+             form.ShowForm();
+         }},
+    };
+    const int smallSize = GetSystemMetrics(SM_CXSMICON);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application->Icon()->SetHandle(SolidIcon(RGB(255, 0, 0)));
+        TempFolder folder;
+        {
+            TFmMein form(nullptr);
+            form.SetAppDir(folder.Path());
+            form.DoCreate();
+            c.show(form);
+            const COLORREF expected = Look(Application->Icon()->Handle()).first;
+            ASSERT_NE(expected, CLR_INVALID);
+            const auto big =
+                Look(reinterpret_cast<HICON>(SendMessageA(form.Handle(), WM_GETICON, ICON_BIG, 0)));
+            const auto little = Look(
+                reinterpret_cast<HICON>(SendMessageA(form.Handle(), WM_GETICON, ICON_SMALL, 0)));
+            EXPECT_EQ(big.first, expected);
+            EXPECT_EQ(big.second, GetSystemMetrics(SM_CXICON));
+            EXPECT_EQ(little.first, expected);
+            EXPECT_EQ(little.second, smallSize);
+            form.Hide();
+        }
+        Application->Icon()->Clear();
+    }
+}
 
 TEST_F(Lifecycle, HideWithAPendingCandidateAsksFirst) {
     form->ShowForm();
@@ -297,8 +384,14 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     PumpMessages();
     EXPECT_EQ(form->FRegistList->Count(), 0);
     EXPECT_EQ(form->FStartupFile, list);
-    // A save while the file is still unreadable leaves it as it was.
-    form->ShutdownSave();
+    // A save while the file is still unreadable leaves it as it was, and
+    // its error tells why the list was not written.
+    try {
+        form->ShutdownSave();
+        ADD_FAILURE() << "the save reported nothing";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "ファイル " + list + " は開けません");
+    }
     lock.reset();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
     // Once it can be read, this run's entries are added after its own.

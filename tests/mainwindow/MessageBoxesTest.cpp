@@ -118,6 +118,11 @@ TEST(ApplicationTitle, ExecutableNameUpToTheFirstDot) {
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\Prog\\DORVANE.EXE"), "Dorvane");
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\a.b\\My.Tool.exe"), "My");
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\noext"), "noext");
+    // A double-byte first character stays whole ("ア" is 83 41: its trail
+    // byte is an "A"); the rest is lower case.
+    EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\アイコン.exe"), "アイコン");
+    EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\アDORV.EXE"), "アdorv");
+    EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\ア.exe"), "ア");
 }
 
 } // namespace

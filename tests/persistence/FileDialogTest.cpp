@@ -10,6 +10,11 @@
 
 namespace {
 
+// The folder part of a path.
+std::string ParentOf(const std::string& path) {
+    return ExtractFileDir(path);
+}
+
 TEST(FileDialogFilter, TurnsBarsIntoTerminators) {
     EXPECT_EQ(FileDialogFilter("ランチャーファイル(*.dvn)|*.dvn"),
               std::string("ランチャーファイル(*.dvn)") + '\0' + "*.dvn" + '\0' + '\0');
@@ -117,6 +122,31 @@ TEST_F(RealFileDialog, OpenDialogAcceptsANameThatDoesNotExist) {
                                        });
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(form.OpenDialog2->FileName, typed);
+}
+
+TEST_F(RealFileDialog, ChoosingAFileElsewhereKeepsTheCurrentFolder) {
+    // A relative startup file and the start folder of launched programs
+    // depend on the current folder: browsing must not move it.
+    const std::string here = folder.Folder("here");
+    const std::string elsewhere = folder.File("elsewhere\\list.dvn", "x\r\n");
+    char saved[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof saved, saved);
+    ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+    const bool confirmed = RunAnswered([&] { return form.OpenDialog2->Execute(); },
+                                       [&](const std::atomic<bool>& stop) {
+                                           if (HWND d = WaitForDialog(true, stop)) {
+                                               // Into the other folder, then the file.
+                                               TypeNameAndConfirm(d, ParentOf(elsewhere));
+                                               Sleep(500);
+                                               TypeNameAndConfirm(d, "list.dvn");
+                                           }
+                                       });
+    char now[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof now, now);
+    SetCurrentDirectoryA(saved);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(form.OpenDialog2->FileName, elsewhere);
+    EXPECT_EQ(std::string(now), here);
 }
 
 TEST_F(RealFileDialog, CancelReturnsFalseAndKeepsTheName) {

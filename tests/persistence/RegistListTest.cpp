@@ -244,6 +244,78 @@ TEST_F(RegistList, AWriteIntoAVanishedFolderFails) {
     EXPECT_FALSE(FileExists(form->FStartupFile));
 }
 
+// A folder inside `base` whose path is `length` bytes long, made of parts
+// of at most 100 bytes.
+std::string FolderOfLength(const std::string& base, size_t length) {
+    std::string path = base;
+    while (path.size() < length) {
+        const size_t remaining = length - path.size();
+        size_t part = std::min<size_t>(100, remaining - 1);
+        if (remaining - part - 1 == 1) // leave room for one more part
+            --part;
+        path += "\\" + std::string(part, 'f');
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    return path;
+}
+
+TEST_F(RegistList, ListsAreSavedWhereverWindowsCanWriteThem) {
+    // The longest full path Windows takes is MAX_PATH - 1 bytes, whatever
+    // part of it the folder takes.
+    struct Case {
+        size_t folderLength;
+        std::string name;
+    };
+    const size_t longest = MAX_PATH - 1;
+    const std::vector<Case> cases = {
+        {200, "list.dvn"},
+        {246, "list.dvn"},
+        {247, "list.dvn"},
+        {longest - 9, "list.dvn"},
+        {longest - 2, "l"},
+        {longest - 3, "\x83\x5C"}, // one double-byte character
+        {longest - 9, "\x95\x5C\x95\x5C.dvn"},
+    };
+    ASSERT_LT(folder.Path().size(), 150u);
+    form->DoCreate();
+    std::string last;
+    for (const Case& c : cases) {
+        const std::string dir = FolderOfLength(folder.Path(), c.folderLength);
+        ASSERT_EQ(dir.size(), c.folderLength);
+        ASSERT_TRUE(DirectoryExists(dir)) << dir;
+        const std::string file = dir + "\\" + c.name;
+        SCOPED_TRACE(file.size());
+        ASSERT_LE(file.size(), longest);
+        // "任意ファイル名で保存" to a new file, then over it.
+        const std::vector<std::vector<std::string>> rounds = {{a, b}, {b}};
+        for (const auto& roots : rounds) {
+            SetCatalogue(*form, roots);
+            MessageBoxRecorder boxes;
+            FileDialogAnswer dialogs(file);
+            Click(form->Button2);
+            EXPECT_TRUE(boxes.Texts().empty())
+                << Printable(boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+            std::string expected;
+            for (const std::string& root : roots)
+                expected += root + "\r\n";
+            EXPECT_EQ(ReadFileBytes(file), expected);
+            EXPECT_EQ(FilesBelow(dir), std::vector<std::string>{file}) << "nothing else is left";
+        }
+        DeleteFileA(file.c_str());
+        last = file;
+    }
+    // The close-time save to a startup file chosen with "起動ファイル変更".
+    SetCatalogue(*form, {b});
+    {
+        FileDialogAnswer dialogs(last);
+        Click(form->SpeedButton2);
+    }
+    MessageBoxRecorder boxes;
+    form.reset();
+    EXPECT_TRUE(boxes.Texts().empty()) << Printable(boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+    EXPECT_EQ(ReadFileBytes(last), b + "\r\n");
+}
+
 TEST(StreamErrors, CarryTheirTexts) {
     // A short write needs a full disk, which a test cannot arrange: the
     // text at least must be the one the user is shown.

@@ -152,6 +152,46 @@ TEST_F(ExitFaults, AVanishedProgramFolderIsReportedAndNothingIsCreated) {
     EXPECT_EQ(after, before) << Names(after);
 }
 
+TEST_F(ExitFaults, AStartupFileUnreadableAtStartAndAtCloseIsReportedEachTimeAndKeptWhole) {
+    enum class End { Close, EndOfLogon };
+    for (End end : {End::Close, End::EndOfLogon}) {
+        SCOPED_TRACE(end == End::Close ? "closed" : "end of the logon");
+        A = folder.File("a.txt", "a");
+        B = folder.File("b.txt", "b");
+        list = folder / "default.dvn";
+        settings = folder / "qelmor.ini";
+        WriteBytes(list, A + "\r\n");
+        WriteBytes(settings, kSettings);
+        const auto names = FilesBelow(folder.Path());
+        const std::string unreadable = "ファイル " + list + " は開けません.";
+        {
+            // Held open without read sharing for the whole run: the program
+            // cannot read the file, though it could replace it.
+            FileHandle lock(CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(static_cast<bool>(lock));
+            MessageBoxRecorder boxes;
+            MakeForm(folder.Path());
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unreadable}) << "at start";
+            form->FRegistList->Add(B); // this run's registration
+            if (end == End::EndOfLogon) {
+                EXPECT_EQ(SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
+                          FALSE)
+                    << "the logon may not end";
+                EXPECT_EQ(boxes.Texts().size(), 2u);
+            }
+            form.reset();
+            const std::vector<std::string> expected(end == End::Close ? 2 : 3, unreadable);
+            EXPECT_EQ(boxes.Texts(), expected) << "told at every save";
+            for (const TMessageBoxRequest& box : boxes.Boxes())
+                EXPECT_EQ(box.Type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+        }
+        EXPECT_EQ(ReadFileBytes(list), A + "\r\n") << "never overwritten";
+        EXPECT_EQ(ReadFileBytes(settings), kSettings) << "nothing saved";
+        EXPECT_EQ(FilesBelow(folder.Path()), names) << "no other file";
+    }
+}
+
 // Fills the volume with one file, written until the volume refuses more.
 void FillVolume(const std::string& filler) {
     FileHandle file(CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

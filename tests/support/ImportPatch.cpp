@@ -1,0 +1,52 @@
+#include "ImportPatch.h"
+
+#include <cstring>
+
+#include <windows.h>
+
+namespace {
+
+void WriteSlot(void** slot, void* value) {
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old))
+        return;
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
+} // namespace
+
+ScopedImportPatch::ScopedImportPatch(const char* function, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0)
+        return;
+    for (auto* imports = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+         imports->Name != 0; ++imports) {
+        if (imports->OriginalFirstThunk == 0)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
+                continue;
+            void** slot = reinterpret_cast<void**>(&slots->u1.Function);
+            FOriginal = *slot;
+            WriteSlot(slot, replacement);
+            if (*slot == replacement)
+                FSlots.push_back(slot);
+        }
+    }
+}
+
+ScopedImportPatch::~ScopedImportPatch() {
+    for (void** slot : FSlots)
+        WriteSlot(slot, FOriginal);
+}

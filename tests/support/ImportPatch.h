@@ -1,0 +1,27 @@
+// Puts a stand-in in place of a system function for as long as the object
+// lives. The program under test is linked into the test executable, so
+// every call it makes to the system goes through this module's import
+// table: replacing the entry there changes what the program sees, as a
+// system that behaves differently would.
+#pragma once
+
+#include <vector>
+
+class ScopedImportPatch {
+public:
+    // `function` is the imported name (for instance "SHGetFileInfoA").
+    ScopedImportPatch(const char* function, void* replacement);
+    ~ScopedImportPatch();
+    ScopedImportPatch(const ScopedImportPatch&) = delete;
+    ScopedImportPatch& operator=(const ScopedImportPatch&) = delete;
+
+    // True when the executable imports the function and the entry was
+    // replaced.
+    bool Ok() const { return !FSlots.empty(); }
+    // The system's own function, for the stand-in to call.
+    template <typename F> F Original() const { return reinterpret_cast<F>(FOriginal); }
+
+private:
+    std::vector<void**> FSlots;
+    void* FOriginal = nullptr;
+};
