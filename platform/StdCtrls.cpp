@@ -125,13 +125,15 @@ void TComboBox::SetItemHeight(int height) {
 void TComboBox::ApplyItemHeight() {
     if (FItemHeight <= 0)
         return;
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, FItemHeight);
+    // The height is given at 96 DPI, as every other figure of the layout.
+    const int height = Scaled(FItemHeight);
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, height);
     // Some systems apply that to owner-drawn lists only: the list is told
     // directly as well.
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     if (GetComboBoxInfo(Handle(), &info) && info.hwndList)
-        SendMessageA(info.hwndList, LB_SETITEMHEIGHT, 0, MAKELPARAM(FItemHeight, 0));
+        SendMessageA(info.hwndList, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
 }
 
 void TComboBox::SetCaption(const std::string& caption) {
@@ -147,8 +149,10 @@ void TComboBox::SetDropDownRoom() {
 }
 
 void TComboBox::DpiChanged() {
-    if (HandleAllocated())
+    if (HandleAllocated()) {
         SetDropDownRoom();
+        ApplyItemHeight();
+    }
 }
 
 void TLabel::DpiChanged() {

@@ -60,7 +60,8 @@ public:
     // Sets the text of the edit field; only the user's typing reports a
     // change.
     void SetCaption(const std::string& caption);
-    // Height of the entries of the list in pixels; 0 keeps the font's.
+    // Height of the entries of the list in pixels at 96 DPI (scaled to the
+    // window's); 0 keeps the font's.
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int height);
     // A picked entry or text typed into the edit field.
