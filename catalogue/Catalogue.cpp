@@ -4,7 +4,6 @@
 // expanded folder lists something) the tree node at depth-first position i.
 #include "UnMein.h"
 
-
 #include "IconFetcher.h"
 #include "MyFileOperation.h"
 #include "UnGlobal.h"

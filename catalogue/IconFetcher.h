@@ -94,7 +94,7 @@ private:
     std::deque<Request> FQueue;
     std::deque<Result> FResults;
     unsigned FGeneration = 0;
-    bool FBusy = false;       // the worker is resolving a request
+    bool FBusy = false; // the worker is resolving a request
     bool FResultsPosted = false;
     bool FFlushPosted = false;
     bool FStop = false;

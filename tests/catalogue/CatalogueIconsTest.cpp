@@ -72,7 +72,8 @@ protected:
     }
 
     // Pixels that differ by more than the rounding of alpha blending.
-    static int Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    static int Differences(const std::vector<std::uint32_t>& a,
+                           const std::vector<std::uint32_t>& b) {
         if (a.size() != b.size())
             return -1;
         int count = 0;
@@ -94,9 +95,9 @@ protected:
         ASSERT_EQ(form->ImageList1->Count(), n);
         for (int i = 0; i < n; ++i) {
             const std::string path = form->FLaunchList->Strings(i);
-            EXPECT_EQ(Differences(RenderImage(form->ImageList1->Handle(), i, kSize),
-                                  ShellPicture(path)),
-                      0)
+            EXPECT_EQ(
+                Differences(RenderImage(form->ImageList1->Handle(), i, kSize), ShellPicture(path)),
+                0)
                 << "item " << i << ": " << Printable(path);
         }
     }

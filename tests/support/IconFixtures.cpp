@@ -50,7 +50,8 @@ std::vector<BYTE> IconImage(int size, COLORREF color) {
             const bool edge = x == 0 || y == 0 || x == size - 1 || y == size - 1;
             BYTE* p = pixels + (static_cast<size_t>(y) * size + x) * 4;
             if (edge) {
-                mask[static_cast<size_t>(y) * maskStride + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                mask[static_cast<size_t>(y) * maskStride + x / 8] |=
+                    static_cast<BYTE>(0x80 >> (x % 8));
                 continue;
             }
             p[0] = GetBValue(color);
@@ -111,12 +112,13 @@ void MakeProgramWithIcon(const std::string& source, const std::string& path, COL
     bool ok = true;
     for (WORD i = 0; i < 2; ++i) {
         std::vector<BYTE> image = IconImage(sizes[i], color);
-        GroupEntry entry{static_cast<BYTE>(sizes[i]), static_cast<BYTE>(sizes[i]), 0, 0, 1, 32,
+        GroupEntry entry{static_cast<BYTE>(sizes[i]),      static_cast<BYTE>(sizes[i]), 0, 0, 1, 32,
                          static_cast<DWORD>(image.size()), static_cast<WORD>(i + 1)};
         std::memcpy(group.data() + sizeof header + i * sizeof entry, &entry, sizeof entry);
-        ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(3) /* RT_ICON */,
-                                   MAKEINTRESOURCEA(i + 1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                   image.data(), static_cast<DWORD>(image.size()));
+        ok = ok &&
+             UpdateResourceA(update, MAKEINTRESOURCEA(3) /* RT_ICON */, MAKEINTRESOURCEA(i + 1),
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), image.data(),
+                             static_cast<DWORD>(image.size()));
     }
     ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */,
                                MAKEINTRESOURCEA(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
@@ -171,7 +173,8 @@ void MakeLink(const std::string& linkPath, const std::string& target) {
 }
 
 std::vector<std::uint32_t> RenderIcon(HICON icon, int size) {
-    return Render([&](HDC dc, int x, int y) { DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL); },
+    return Render([&](HDC dc, int x,
+                      int y) { DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL); },
                   size);
 }
 
