@@ -185,7 +185,7 @@ void TIconFetcher::ApplySlice() {
     bool changed = false;
     bool more = false;
     for (;;) {
-        // A few at a time, so that the clock is read often enough.
+        // A few at a time, so that the clock is read often.
         std::vector<Result> batch;
         struct Source {
             HBITMAP Color;
@@ -195,7 +195,7 @@ void TIconFetcher::ApplySlice() {
         std::vector<Source> sources;
         {
             std::lock_guard<std::mutex> lock(FLock);
-            while (!FResults.empty() && batch.size() < 32) {
+            while (!FResults.empty() && batch.size() < 8) {
                 batch.push_back(FResults.front());
                 FResults.pop_front();
                 Source s{nullptr, nullptr, nullptr};

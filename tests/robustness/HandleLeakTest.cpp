@@ -80,6 +80,14 @@ protected:
         ASSERT_TRUE(script.Ran()) << "the launcher menu never showed";
         ASSERT_EQ(shownItems, 3) << "one item per root";
         PumpMessages();
+        // The icons arrive in the background: counted once they are all in
+        // place, not while one is on its way.
+        const DWORD start = GetTickCount();
+        while (!form->IconsComplete() && GetTickCount() - start < 30000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            PumpMessages();
+        }
+        ASSERT_TRUE(form->IconsComplete()) << "the icons never all arrived";
     }
 
     StrayBoxes boxes;
