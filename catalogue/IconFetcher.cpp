@@ -13,9 +13,6 @@ namespace {
 
 constexpr UINT kResultsReady = WM_APP + 0x3B1;
 constexpr UINT kFlushPending = WM_APP + 0x3B2;
-// Requests are handed over in batches, so a build does not wake the worker
-// for every item.
-constexpr size_t kBatch = 256;
 
 // Types whose files may each show a picture of their own: the shell reads
 // it from the file (programs, icons, cursors) or from what it points to
@@ -120,11 +117,10 @@ void TIconFetcher::Add(const std::string& path) {
         added = FImages->AddBlank();
     FShown.resize(static_cast<size_t>(added) + 1, -1);
     FShown[static_cast<size_t>(added)] = color || icon ? picture : -1;
+    // Handed over when the build is done (or, after a single registration,
+    // from the message loop): the worker would only slow the build down.
     FPending.push_back({index, path});
-    if (FPending.size() >= kBatch)
-        Flush();
-    else
-        PostOnce(kFlushPending);
+    PostOnce(kFlushPending);
 }
 
 void TIconFetcher::Flush() {
