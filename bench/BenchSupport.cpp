@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "IconFixtures.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -29,6 +31,34 @@ void MakeTree(const std::string& root, int top) {
             }
         }
     }
+}
+
+std::vector<std::string> MakeRealisticTree(const std::string& root, int top) {
+    static const char* const kTypes[] = {".txt", ".doc", ".xls", ".pdf", ".html",
+                                         ".jpg", ".png", ".zip", ".ini", ".csv"};
+    CreateDirectoryA(root.c_str(), nullptr);
+    std::vector<std::string> tops;
+    int program = 0, document = 0;
+    for (int a = 0; a < top; ++a) {
+        tops.push_back(root + "\\group" + std::to_string(a));
+        CreateDirectoryA(tops.back().c_str(), nullptr);
+        for (int b = 0; b < 10; ++b) {
+            const std::string pb = tops.back() + "\\sub" + std::to_string(b);
+            CreateDirectoryA(pb.c_str(), nullptr);
+            for (int c = 0; c < 10; ++c) {
+                const std::string pc = pb + "\\leaf" + std::to_string(c);
+                CreateDirectoryA(pc.c_str(), nullptr);
+                const std::string exe = pc + "\\tool" + std::to_string(program) + ".exe";
+                MakeProgramWithIcon(DORVANE_TINY_PROGRAM_EXE, exe, ProgramColor(program));
+                MakeLink(pc + "\\tool" + std::to_string(program) + " へのショートカット.lnk", exe);
+                ++program;
+                for (int f = 0; f < 8; ++f, ++document)
+                    WriteFileBytes(pc + "\\note" + std::to_string(document) + kTypes[document % 10],
+                                   "x");
+            }
+        }
+    }
+    return tops;
 }
 
 std::vector<std::string> MakeFlatFolder(const std::string& folder, int count) {

@@ -13,6 +13,14 @@
 // with top = 10, 1,110 folders and 10,000 files.
 void MakeTree(const std::string& root, int top);
 
+// A tree like a Start menu and a documents folder together: `top` folders
+// of 10 x 10 folders (three levels), 10 files in each leaf: one small real
+// program with an icon of its own, one shortcut to it, and eight documents
+// of ten types in turn. With top = 10, 11,110 items. Returns the `top`
+// folders, to be registered one by one. The calling thread must be in a
+// COM apartment (shortcuts).
+std::vector<std::string> MakeRealisticTree(const std::string& root, int top);
+
 // `count` files directly in a new folder, every third one a program;
 // returns their paths.
 std::vector<std::string> MakeFlatFolder(const std::string& folder, int count);

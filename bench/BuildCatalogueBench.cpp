@@ -1,10 +1,18 @@
-// Times BuildCatalogue on a generated tree of about 10,000 files in about
-// 1,000 folders (three levels), registered as one expanded root, against
-// the work no launcher can skip: enumerating the same tree with
-// FindFirstFileA and fetching each entry's small icon with SHGetFileInfoA.
+// The catalogue on a realistic tree (programs with icons of their own,
+// shortcuts to them, documents of ten types, three levels of folders),
+// registered as `top` roots, against the work no launcher can skip:
+// listing the same tree with FindFirstFileA. Measures, in one process:
+//   - the first build until BuildCatalogue returns (menu, tree and launch
+//     table complete), and until the last icon is in place;
+//   - the longest the user-interface thread was busy with one message while
+//     the icons arrived;
+//   - the rebuild after the user deletes the first root, until it returns
+//     and until its last icon is in place, against the first build;
+//   - a sample of the shell's icon lookup, to show what a build that
+//     waited for every icon would have cost.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -19,8 +27,7 @@
 
 namespace {
 
-// The baseline: every entry found and its small icon fetched.
-int EnumerateWithIcons(const std::string& folder) {
+int List(const std::string& folder) {
     int count = 0;
     WIN32_FIND_DATAA data;
     FindHandle search(FindFirstFileA((folder + "\\*.*").c_str(), &data));
@@ -29,54 +36,115 @@ int EnumerateWithIcons(const std::string& folder) {
     do {
         if (data.cFileName[0] == '.')
             continue;
-        const std::string full = folder + "\\" + data.cFileName;
-        SHFILEINFOA info{};
-        SHGetFileInfoA(full.c_str(), 0, &info, sizeof info,
-                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_ATTRIBUTES);
-        IconHandle icon(info.hIcon);
         ++count;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            count += EnumerateWithIcons(full);
+            count += List(folder + "\\" + data.cFileName);
     } while (FindNextFileA(search.get(), &data));
     return count;
 }
 
+struct Arrival {
+    double Seconds = 0;     // until every icon was in place
+    double LongestStep = 0; // the longest single message
+};
+
+// Handles messages as the program's loop does until every icon is in place.
+Arrival WaitForIcons(TFmMein& form, double started) {
+    Arrival arrival;
+    MSG msg;
+    while (!form.IconsComplete()) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            continue;
+        }
+        const double t = Now();
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        arrival.LongestStep = std::max(arrival.LongestStep, Now() - t);
+    }
+    arrival.Seconds = Now() - started;
+    return arrival;
+}
+
 } // namespace
 
-// Optional argument: the number of top-level folders (10 gives the full
-// tree; smaller values give a quicker, smaller run).
+// Optional argument: the number of top-level folders, each a registered
+// root of 1,111 items (10 by default: 11,110 items).
 int main(int argc, char** argv) {
-    const int top = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int top = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     StartComApartment(); // the main thread is in an apartment, as in the program
     const TempFolder folder("dorvane_bench_");
-    const std::string root = folder / "tree";
-    std::printf("generating the tree in %s\n", root.c_str());
-    MakeTree(root, top);
+    std::printf("generating the tree in %s\n", folder.Path().c_str());
+    std::fflush(stdout);
+    const std::vector<std::string> roots = MakeRealisticTree(folder / "tree", top);
+
+    // Listing, warm (the build below finds the file cache warm too).
+    int entries = List(folder / "tree");
+    double listing = 1e9;
+    for (int run = 0; run < 2; ++run)
+        listing = std::min(listing, Seconds([&] { entries = List(folder / "tree"); }));
+
+    // What waiting for the shell would cost: a sample of paths of every
+    // kind, in a separate pass so that the build finds nothing cached.
+    std::vector<std::string> sample;
+    for (int b = 0; b < 10; ++b) {
+        const std::string leaf = roots.back() + "\\sub" + std::to_string(b) + "\\leaf0";
+        WIN32_FIND_DATAA data;
+        FindHandle search(FindFirstFileA((leaf + "\\*.*").c_str(), &data));
+        if (search)
+            do
+                if (data.cFileName[0] != '.')
+                    sample.push_back(leaf + "\\" + data.cFileName);
+            while (FindNextFileA(search.get(), &data));
+    }
+    const double perIcon =
+        Seconds([&] {
+            for (const std::string& path : sample) {
+                SHFILEINFOA info{};
+                SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
+                IconHandle icon(info.hIcon);
+            }
+        }) /
+        static_cast<double>(std::max<size_t>(1, sample.size()));
 
     FolderMode = 0;
     TFmMein form(nullptr);
     form.ComboBox1->SetItemIndex(1);
     form.ComboBox2->SetItemIndex(0);
-    form.FRegistList->Add(root);
+    for (const std::string& root : roots)
+        form.FRegistList->Add(root);
 
-    // Warm both paths once (file cache, shell icon cache), then take the
-    // better of two runs of each. Under Wine the shell's icon lookup
-    // dominates both, at a few milliseconds per entry.
-    int entries = EnumerateWithIcons(root);
+    double started = Now();
     form.ClearCatalogue();
     form.BuildCatalogue();
-    double baseline = 1e9, build = 1e9;
-    for (int run = 0; run < 2; ++run) {
-        baseline = std::min(baseline, Seconds([&] { entries = EnumerateWithIcons(root); }));
-        form.ClearCatalogue();
-        build = std::min(build, Seconds([&] { form.BuildCatalogue(); }));
-    }
-    std::printf("entries %d, items %d\n", entries, form.FNextIndex);
-    std::printf("baseline (FindFirstFileA + SHGetFileInfoA) %.3f s\n", baseline);
-    std::printf("BuildCatalogue %.3f s\n", build);
-    std::printf("ratio %.3f\n", build / baseline);
+    const double build = Now() - started;
+    const Arrival first = WaitForIcons(form, started);
+    const int items = form.FLaunchList->Count();
+
+    // The user deletes the first root.
+    form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));
+    started = Now();
+    form.DeleteSelectedRoot();
+    const double rebuild = Now() - started;
+    const Arrival again = WaitForIcons(form, started);
+
+    std::printf("\nentries %d, items %d in %d roots\n", entries, items, top);
+    std::printf("listing the tree (FindFirstFileA) %.3f s\n", listing);
+    std::printf("shell icon lookup, sample of %d paths: %.2f ms a path; for every item %.1f s\n",
+                static_cast<int>(sample.size()), 1000 * perIcon, perIcon * items);
+    std::printf("first build: ready %.3f s (%.2f x the listing), last icon %.3f s after the "
+                "start, longest message while icons arrived %.1f ms\n",
+                build, build / listing, first.Seconds, 1000 * first.LongestStep);
+    std::printf("rebuild after deleting a root: ready %.3f s, last icon %.3f s after the start, "
+                "longest message %.1f ms\n",
+                rebuild, again.Seconds, 1000 * again.LongestStep);
+    std::printf("rebuild ready / first build ready: %.3f\n", rebuild / build);
+    PrintVerdict("rebuild until its last icon / first build until its last icon",
+                 again.Seconds / first.Seconds, 0.1, "x");
+    PrintVerdict("longest user-interface step while icons arrive",
+                 1000 * std::max(first.LongestStep, again.LongestStep), 50, "ms");
     form.ClearAll();
     return 0;
 }

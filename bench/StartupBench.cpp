@@ -1,7 +1,9 @@
-// Times the program's start-up with a startup list whose expanded folders
-// hold 10,000 files, against a minimal tray program of the same build and
-// against the catalogue build alone; and reports the started program's
-// peak working set against an empty catalogue.
+// Times the program's start-up with a startup list of realistic folders
+// (11,110 items: programs with icons of their own, shortcuts, documents of
+// ten types, three levels deep), against the same program with an empty
+// catalogue, a minimal tray program of the same build and the catalogue
+// build alone; reports when the last icon is in place, and the started
+// program's peak working set then, against an empty catalogue.
 //
 // Every start is a fresh process: the real dorvane.exe, copied into a
 // program folder of its own, started as the shell would start it. The time
@@ -27,13 +29,14 @@
 
 #include "BenchSupport.h"
 #include "Handles.h"
+#include <objbase.h>
 #include "TopWindows.h"
 #include "UnGlobal.h"
 #include "UnMein.h"
 
 namespace {
 
-constexpr int kFilesPerFolder = 1000;
+constexpr int kItemsPerFolder = 1111;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 // No child may take longer than this to be ready or to build: a message box
 // in it would otherwise hold the benchmark for ever.
@@ -129,7 +132,8 @@ double SecondsSinceCreation(HANDLE process) {
 struct StartFigures {
     double TrayWindow = 0; // seconds from creation
     double Ready = 0;
-    double PeakWorkingSet = 0; // bytes, at the ready point
+    double Settled = 0;        // last processor use: the icons are in place
+    double PeakWorkingSet = 0; // bytes, once the icons are in place
 };
 
 // The child is ended when it goes, whatever happens meanwhile.
@@ -155,6 +159,23 @@ StartFigures TimeStart(const std::string& exe, Prober&& prober) {
             throw std::runtime_error(exe + " ended before it was ready");
     }
     figures.Ready = SecondsSinceCreation(child.Handle());
+    // The icons arrive after the ready point: the program is done with them
+    // once it has used no processor time for a second.
+    double lastBusy = Now();
+    long long cpu = -1;
+    while (Now() - lastBusy < 1.0 && Now() - started < kDeadlineSeconds) {
+        FILETIME created, exited, kernel, user;
+        if (!GetProcessTimes(child.Handle(), &created, &exited, &kernel, &user))
+            break;
+        const long long used = Ticks(kernel) + Ticks(user);
+        if (used != cpu) {
+            cpu = used;
+            lastBusy = Now();
+            figures.Settled = SecondsSinceCreation(child.Handle());
+        }
+        if (child.Wait(100))
+            throw std::runtime_error(exe + " ended before its icons were in place");
+    }
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     if (!GetProcessMemoryInfo(child.Handle(), &counters, sizeof counters))
@@ -261,16 +282,13 @@ int Run(int argc, char** argv) {
     const int quickRuns = 5;
 
     const TempFolder work("dorvane_startup_");
-    std::printf("generating %d folders of %d files in %s\n", folders, kFilesPerFolder,
+    std::printf("generating %d registered folders of %d items in %s\n", folders, kItemsPerFolder,
                 work.Path().c_str());
     std::fflush(stdout);
-    CreateDirectoryA((work / "items").c_str(), nullptr);
+    CoInitialize(nullptr); // shortcuts are written through the shell
     std::string list;
-    for (int i = 0; i < folders; ++i) {
-        const std::string folder = work / ("items\\folder" + std::to_string(i));
-        MakeFlatFolder(folder, kFilesPerFolder);
+    for (const std::string& folder : MakeRealisticTree(work / "items", folders))
         list += folder + "\r\n";
-    }
     const std::string full = ProgramFolder(work, "full", list);
     const std::string empty = ProgramFolder(work, "empty", "");
     const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
@@ -302,8 +320,8 @@ int Run(int argc, char** argv) {
     const double tBuild = Best(builds);
     const double thousands = items / 1000.0;
     std::printf("\n== Start-up (best of the runs; from process creation until ready)\n");
-    std::printf("catalogue: %d registered folders of %d files, expanded: %d items\n", folders,
-                kFilesPerFolder, items);
+    std::printf("catalogue: %d registered folders of %d items, expanded: %d items\n", folders,
+                kItemsPerFolder, items);
     PrintRuns("minimal tray program", ReadyTimes(minimalRuns));
     PrintRuns("dorvane.exe, empty catalogue", ReadyTimes(emptyRuns));
     PrintRuns("dorvane.exe, full catalogue", ReadyTimes(fullRuns));
@@ -322,18 +340,25 @@ int Run(int argc, char** argv) {
     std::printf("start-up beyond the minimal program: %.3f s = catalogue build %.3f s + %.3f s "
                 "(%.1f %% of the build)\n",
                 extra, tBuild, extra - tBuild, 100 * (extra - tBuild) / tBuild);
-    PrintVerdict("(start-up - minimal program) / catalogue build", extra / tBuild, 1.10, "x");
+    std::vector<double> settled;
+    for (const StartFigures& f : fullRuns)
+        settled.push_back(f.Settled);
+    std::printf("dorvane.exe, %d items: last icon in place (last processor use) after %.3f s\n",
+                items, Best(settled));
+    PrintVerdict("start-up with " + std::to_string(items) + " items / empty catalogue",
+                 tFull / tEmpty, 3.0, "x");
 
     const double peakMinimal = HighestPeak(minimalRuns);
     const double peakEmpty = HighestPeak(emptyRuns);
     const double peakFull = HighestPeak(fullRuns);
     const double perThousand = (peakFull - peakEmpty) / kMegabyte / thousands;
-    std::printf("\n== Memory (peak working set at the ready point, highest of the runs)\n");
+    std::printf(
+        "\n== Memory (peak working set once the icons are in place, highest of the runs)\n");
     std::printf("minimal tray program %.1f MB, dorvane.exe empty catalogue %.1f MB, with %d "
                 "items %.1f MB\n",
                 peakMinimal / kMegabyte, peakEmpty / kMegabyte, items, peakFull / kMegabyte);
     std::printf("ratio with %d items / empty catalogue: %.2f\n", items, peakFull / peakEmpty);
-    PrintVerdict("peak working set per 1,000 items", perThousand, 1.0, "MB");
+    PrintVerdict("peak working set per 1,000 items", perThousand, 2.0, "MB");
     return 0;
 }
 

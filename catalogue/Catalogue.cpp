@@ -4,8 +4,7 @@
 // expanded folder lists something) the tree node at depth-first position i.
 #include "UnMein.h"
 
-#include <shellapi.h>
-
+#include "IconFetcher.h"
 #include "MyFileOperation.h"
 #include "UnGlobal.h"
 
@@ -80,15 +79,18 @@ void TFmMein::BuildCatalogue() {
             AppendRoot(FRegistList->Strings(i));
     } catch (...) {
         TreeView1->Items()->EndUpdate();
+        FIcons->Flush();
         throw;
     }
     TreeView1->Items()->EndUpdate();
+    FIcons->Flush();
 }
 
 void TFmMein::ClearCatalogue() {
     PopupMenu1->Items()->Clear();
     TreeView1->Items()->Clear();
     ImageList1->Clear();
+    FIcons->Reset();
     FNextIndex = 0;
     FRootCount = 0;
     FLaunchList->Clear();
@@ -124,16 +126,14 @@ void TFmMein::AppendRoot(const std::string& path) {
     FNextIndex += 1;
 }
 
+// The image comes at once (the picture already known for the path, or a
+// blank one); the shell is asked in the background.
 void TFmMein::AddItemIcon(const std::string& path) {
-    SHFILEINFOA info{};
-    // After a failed call the structure may hold anything: no icon then.
-    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info,
-                        SHGFI_ICON | SHGFI_SMALLICON | SHGFI_ATTRIBUTES))
-        info.hIcon = nullptr;
-    TIcon icon;
-    icon.SetHandle(info.hIcon); // released with `icon`, also when AddIcon throws
-    // An empty icon still takes its place: AddIcon appends a blank image.
-    ImageList1->AddIcon(&icon);
+    FIcons->Add(path);
+}
+
+bool TFmMein::IconsComplete() const {
+    return FIcons->Idle();
 }
 
 void TFmMein::AddRootMenuItem(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Guarded.h"
+#include "IconFetcher.h"
 #include "UnGlobal.h"
 #include "Unopen.h"
 
@@ -277,6 +278,14 @@ void TFmMein::CreateComponents() {
     TreeView1->SetImages(ImageList1);
     TreeView1->PopupMenu = PopupMenu3;
     TreeView1->SetParent(this);
+
+    FIcons = std::make_unique<TIconFetcher>(ImageList1);
+    // Icons that arrive are drawn at once; an open menu draws them as its
+    // items are painted.
+    FIcons->OnApplied = [this] {
+        if (TreeView1->HandleAllocated())
+            InvalidateRect(TreeView1->Handle(), nullptr, FALSE);
+    };
 }
 
 void TFmMein::CreateRegistrationPage() {

@@ -20,6 +20,8 @@
 #include "DROPDST.h"
 #include "TrayIcon.h"
 
+class TIconFetcher;
+
 class TFmMein : public TForm {
 public:
     explicit TFmMein(TComponent* owner);
@@ -123,6 +125,9 @@ public:
     void AddNodeChildren(const TStringList& list, TTreeNode* node);
     std::string DisplayName(const std::string& path, int mode) const;
     std::string BareFileName(const std::string& path) const;
+    // True once every item's image is the shell's icon for its path; until
+    // then the icons arrive in the background.
+    bool IconsComplete() const;
 
     // ---- list files (persistence/RegistList.cpp); errors propagate as
     // exceptions for the calling event handler to show
@@ -211,4 +216,6 @@ private:
     // them is kept as a single entry in both passes.
     std::vector<FolderIdentity> FExpanding;
     bool ExpandsFolder(const std::string& entry);
+    // Fills ImageList1 with the shell's icons in the background.
+    std::unique_ptr<TIconFetcher> FIcons;
 };

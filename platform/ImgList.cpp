@@ -37,18 +37,47 @@ int TImageList::AddIcon(const TIcon* icon) {
     return AddBlank();
 }
 
-int TImageList::AddBlank() {
+void TImageList::MakeBlank() {
+    if (FBlankColor && FBlankMask)
+        return;
     // A fully transparent image: colour all black, mask all set.
     const std::vector<BYTE> maskBits(static_cast<size_t>(((FWidth + 15) / 16) * 2 * FHeight), 0xFF);
     GdiObjectHandle mask(CreateBitmap(FWidth, FHeight, 1, 1, maskBits.data()));
     HDC screen = GetDC(nullptr);
     GdiObjectHandle color(CreateCompatibleBitmap(screen, FWidth, FHeight));
     ReleaseDC(nullptr, screen);
-    const int index = ImageList_Add(FHandle.get(), static_cast<HBITMAP>(color.get()),
-                                    static_cast<HBITMAP>(mask.get()));
+    if (!mask || !color)
+        throw Exception("CreateBitmap failed");
+    FBlankColor = std::move(color);
+    FBlankMask = std::move(mask);
+}
+
+int TImageList::AddBlank() {
+    MakeBlank();
+    const int index = ImageList_Add(FHandle.get(), static_cast<HBITMAP>(FBlankColor.get()),
+                                    static_cast<HBITMAP>(FBlankMask.get()));
     if (index < 0)
         throw Exception("ImageList_Add failed");
     return index;
+}
+
+int TImageList::AddBitmaps(HBITMAP color, HBITMAP mask) {
+    const int index = ImageList_Add(FHandle.get(), color, mask);
+    return index >= 0 ? index : AddBlank();
+}
+
+bool TImageList::ReplaceBitmaps(int index, HBITMAP color, HBITMAP mask) {
+    return ImageList_Replace(FHandle.get(), index, color, mask) != FALSE;
+}
+
+bool TImageList::ReplaceIcon(int index, HICON icon) {
+    return ImageList_ReplaceIcon(FHandle.get(), index, icon) == index;
+}
+
+bool TImageList::ReplaceBlank(int index) {
+    MakeBlank();
+    return ReplaceBitmaps(index, static_cast<HBITMAP>(FBlankColor.get()),
+                          static_cast<HBITMAP>(FBlankMask.get()));
 }
 
 void TImageList::Clear() {

@@ -15,13 +15,25 @@ public:
     // is appended per call: an empty icon appends a blank image, so image
     // positions keep matching the callers' counts.
     int AddIcon(const TIcon* icon);
+    // Appends a fully transparent image and returns its position.
+    int AddBlank();
+    // Appends a copy of a colour bitmap and its mask of the list's size.
+    int AddBitmaps(HBITMAP color, HBITMAP mask);
+    // Replaces image `index` by a copy of the bitmaps, the icon, or the
+    // blank image; false when the list refused.
+    bool ReplaceBitmaps(int index, HBITMAP color, HBITMAP mask);
+    bool ReplaceIcon(int index, HICON icon);
+    bool ReplaceBlank(int index);
     void Clear();
     // A new icon handle for image `index` (the caller owns it), or 0.
     HICON GetIcon(int index) const;
 
 private:
-    int AddBlank();
+    void MakeBlank();
     int FWidth;
     int FHeight;
     ImageListHandle FHandle;
+    // One blank picture, made once: appending it is as cheap as any image.
+    GdiObjectHandle FBlankColor;
+    GdiObjectHandle FBlankMask;
 };

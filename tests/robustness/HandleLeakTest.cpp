@@ -80,6 +80,14 @@ protected:
         ASSERT_TRUE(script.Ran()) << "the launcher menu never showed";
         ASSERT_EQ(shownItems, 3) << "one item per root";
         PumpMessages();
+        // The icons arrive in the background: counted once they are all in
+        // place, not while one is on its way.
+        const DWORD start = GetTickCount();
+        while (!form->IconsComplete() && GetTickCount() - start < 30000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            PumpMessages();
+        }
+        ASSERT_TRUE(form->IconsComplete()) << "the icons never all arrived";
     }
 
     StrayBoxes boxes;
@@ -129,9 +137,10 @@ TEST_F(HandleLeaks, TwoHundredCyclesEndWhereTheFirstOneEnded) {
     // The census must have seen the objects each cycle makes and frees, or
     // its check below proves nothing.
     // (The launcher keeps one native menu per depth and refills it, so
-    // menus are made once; icons are made for every item of every build.)
+    // menus are made once; the shell's icons for unchanged paths are
+    // fetched once and kept, the candidate's icon is made every cycle.)
     EXPECT_GT(first.Menus, 0) << "the launcher's native menu";
-    EXPECT_GE(churn.Icons, 200 * 5) << "an icon per catalogue item and candidate";
+    EXPECT_GE(churn.Icons, 200) << "an icon per candidate";
     // Checked in every case: what the program made and still holds.
     EXPECT_EQ(last.Menus, first.Menus) << "menus";
     EXPECT_EQ(last.Icons, first.Icons) << "icons";

@@ -1,0 +1,386 @@
+#include "IconFetcher.h"
+
+#include "Guarded.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ImgList.h"
+#include "SysUtils.h"
+
+namespace {
+
+constexpr UINT kResultsReady = WM_APP + 0x3B1;
+constexpr UINT kFlushPending = WM_APP + 0x3B2;
+
+// Types whose files may each show a picture of their own: the shell reads
+// it from the file (programs, icons, cursors) or from what it points to
+// (shortcuts). Every other file shows the picture of its type.
+bool OwnPicture(const std::string& path) {
+    const std::string ext = AnsiLowerCase(ExtractFileExt(path));
+    static const char* const kOwn[] = {".exe", ".lnk", ".ico", ".cur", ".ani", ".url", ".pif",
+                                       ".scr", ".cpl", ".dll", ".msc", ".icl", ".ocx"};
+    for (const char* own : kOwn)
+        if (ext == own)
+            return true;
+    return false;
+}
+
+std::uint32_t Hash(const std::vector<std::uint8_t>& bits) {
+    std::uint32_t h = 2166136261u;
+    for (std::uint8_t b : bits)
+        h = (h ^ b) * 16777619u;
+    return h;
+}
+
+// The pixels of a bitmap as 32-bit rows, appended to `out`.
+bool AppendBits(HBITMAP bitmap, std::vector<std::uint8_t>& out) {
+    BITMAP bm{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm))
+        return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4 + 8);
+    std::memcpy(&out[at], &bm.bmWidth, 4);
+    std::memcpy(&out[at + 4], &bm.bmHeight, 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), &out[at + 8], &info,
+                               DIB_RGB_COLORS);
+    DeleteDC(dc);
+    return rows == bm.bmHeight;
+}
+
+} // namespace
+
+TIconFetcher::TIconFetcher(TImageList* images)
+    : FImages(images), FWidth(images->Width()), FHeight(images->Height()) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TDorvaneIconFetcher";
+    RegisterClassExA(&wc);
+    FWindow.reset(CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, nullptr));
+    if (!FWindow)
+        throw Exception("CreateWindowEx failed: TDorvaneIconFetcher");
+    SetWindowLongPtrA(FWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    FWorker = std::thread([this] { WorkerMain(); });
+}
+
+TIconFetcher::~TIconFetcher() {
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FStop = true;
+        FQueue.clear();
+    }
+    FWake.notify_all();
+    if (FWorker.joinable())
+        FWorker.join();
+    SetWindowLongPtrA(FWindow.get(), GWLP_USERDATA, 0);
+}
+
+// ---------------------------------------------------- user-interface thread
+
+void TIconFetcher::Add(const std::string& path) {
+    const int index = FImages->Count();
+    int picture = -1;
+    HBITMAP color = nullptr, mask = nullptr;
+    HICON icon = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        picture = Guess(path);
+        if (picture >= 0) {
+            const Picture& p = FPictures[static_cast<size_t>(picture)];
+            color = static_cast<HBITMAP>(p.Color.get());
+            mask = static_cast<HBITMAP>(p.Mask.get());
+            icon = p.Icon.get();
+        }
+    }
+    // The picture last seen for the path stands in until the worker has
+    // checked it; anything else starts blank.
+    int added = -1;
+    if (color)
+        added = FImages->AddBitmaps(color, mask);
+    else if (icon) {
+        TIcon copy;
+        copy.SetHandle(CopyIcon(icon));
+        added = FImages->AddIcon(&copy);
+    } else
+        added = FImages->AddBlank();
+    FShown.resize(static_cast<size_t>(added) + 1, -1);
+    FShown[static_cast<size_t>(added)] = color || icon ? picture : -1;
+    // Handed over when the build is done (or, after a single registration,
+    // from the message loop): the worker would only slow the build down.
+    FPending.push_back({index, path});
+    PostOnce(kFlushPending);
+}
+
+void TIconFetcher::Flush() {
+    if (FPending.empty())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        for (Request& r : FPending)
+            FQueue.push_back(std::move(r));
+    }
+    FPending.clear();
+    FWake.notify_one();
+}
+
+void TIconFetcher::Reset() {
+    const std::lock_guard<std::mutex> lock(FLock);
+    ++FGeneration;
+    FQueue.clear();
+    FResults.clear();
+    FPending.clear();
+    FShown.clear();
+}
+
+bool TIconFetcher::Idle() const {
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FPending.empty() && FQueue.empty() && !FBusy && FResults.empty();
+}
+
+void TIconFetcher::PostOnce(UINT message) {
+    bool& posted = message == kResultsReady ? FResultsPosted : FFlushPosted;
+    if (posted)
+        return;
+    posted = PostMessageA(FWindow.get(), message, 0, 0) != FALSE;
+}
+
+LRESULT CALLBACK TIconFetcher::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TIconFetcher*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self || (msg != kResultsReady && msg != kFlushPending))
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    Guarded(nullptr, [self, msg] {
+        if (msg == kFlushPending) {
+            self->FFlushPosted = false;
+            self->Flush();
+        } else
+            self->ApplySlice();
+    });
+    return 0;
+}
+
+void TIconFetcher::ApplySlice() {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const double limit = kSliceMilliseconds / 1000.0 * static_cast<double>(frequency.QuadPart);
+    bool changed = false;
+    bool more = false;
+    for (;;) {
+        // A few at a time, so that the clock is read often.
+        std::vector<Result> batch;
+        struct Source {
+            HBITMAP Color;
+            HBITMAP Mask;
+            HICON Icon;
+        };
+        std::vector<Source> sources;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            while (!FResults.empty() && batch.size() < 8) {
+                batch.push_back(FResults.front());
+                FResults.pop_front();
+                Source s{nullptr, nullptr, nullptr};
+                if (batch.back().Picture >= 0) {
+                    const Picture& p = FPictures[static_cast<size_t>(batch.back().Picture)];
+                    s = {static_cast<HBITMAP>(p.Color.get()), static_cast<HBITMAP>(p.Mask.get()),
+                         p.Icon.get()};
+                }
+                sources.push_back(s);
+            }
+            if (batch.empty()) {
+                FResultsPosted = false;
+                break;
+            }
+        }
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const Result& r = batch[k];
+            if (r.Index < 0 || static_cast<size_t>(r.Index) >= FShown.size() ||
+                FShown[static_cast<size_t>(r.Index)] == r.Picture)
+                continue;
+            bool done = false;
+            if (sources[k].Color)
+                done = FImages->ReplaceBitmaps(r.Index, sources[k].Color, sources[k].Mask);
+            else if (sources[k].Icon)
+                done = FImages->ReplaceIcon(r.Index, sources[k].Icon);
+            else
+                done = FImages->ReplaceBlank(r.Index);
+            if (done) {
+                FShown[static_cast<size_t>(r.Index)] = r.Picture;
+                changed = true;
+            }
+        }
+        QueryPerformanceCounter(&now);
+        if (static_cast<double>(now.QuadPart - start.QuadPart) >= limit) {
+            more = true;
+            break;
+        }
+    }
+    if (more) {
+        // The rest comes after whatever else is waiting in the queue.
+        const std::lock_guard<std::mutex> lock(FLock);
+        FResultsPosted = PostMessageA(FWindow.get(), kResultsReady, 0, 0) != FALSE;
+    }
+    if (changed && OnApplied)
+        OnApplied();
+}
+
+// Locked by the caller.
+int TIconFetcher::Guess(const std::string& path) const {
+    // The path's own last picture first: folders and missing paths are
+    // kept by path too.
+    const auto known = FByPath.find(path);
+    if (known != FByPath.end())
+        return known->second.Picture;
+    if (!OwnPicture(path)) {
+        const auto type = FByType.find(AnsiLowerCase(ExtractFileExt(path)));
+        if (type != FByType.end())
+            return type->second;
+    }
+    return -1;
+}
+
+// ------------------------------------------------------------ worker thread
+
+void TIconFetcher::WorkerMain() {
+    // No exception may leave a thread procedure.
+    try {
+        // The shell's icon lookup needs COM on the calling thread.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+        try {
+            Work();
+        } catch (...) {
+        }
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    } catch (...) {
+    }
+}
+
+void TIconFetcher::Work() {
+    for (;;) {
+        Request request;
+        unsigned generation = 0;
+        {
+            std::unique_lock<std::mutex> lock(FLock);
+            FWake.wait(lock, [this] { return FStop || !FQueue.empty(); });
+            if (FStop)
+                return;
+            request = std::move(FQueue.front());
+            FQueue.pop_front();
+            generation = FGeneration;
+            FBusy = true;
+        }
+        int picture = -1;
+        try {
+            picture = Resolve(request.Path);
+        } catch (...) {
+            picture = -1;
+        }
+        const std::lock_guard<std::mutex> lock(FLock);
+        FBusy = false;
+        // Work for an image list emptied meanwhile is dropped.
+        if (generation != FGeneration || FStop)
+            continue;
+        FResults.push_back({request.Index, picture});
+        PostOnce(kResultsReady);
+    }
+}
+
+int TIconFetcher::Resolve(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        // Whatever the shell says of a missing path: asked again next time,
+        // but the answer stands in for it meanwhile.
+        const int picture = Fetch(path);
+        const std::lock_guard<std::mutex> lock(FLock);
+        FByPath[path] = {FILETIME{0, 0}, picture};
+        return picture;
+    }
+    const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!folder && !OwnPicture(path)) {
+        const std::string type = AnsiLowerCase(ExtractFileExt(path));
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            const auto known = FByType.find(type);
+            if (known != FByType.end())
+                return known->second;
+        }
+        const int picture = Fetch(path);
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (picture >= 0)
+            FByType.emplace(type, picture);
+        FByPath.erase(path); // it may have been missing before
+        return picture;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        const auto known = FByPath.find(path);
+        if (known != FByPath.end() &&
+            CompareFileTime(&known->second.Written, &data.ftLastWriteTime) == 0)
+            return known->second.Picture;
+    }
+    const int picture = Fetch(path);
+    const std::lock_guard<std::mutex> lock(FLock);
+    FByPath[path] = {data.ftLastWriteTime, picture};
+    return picture;
+}
+
+int TIconFetcher::Fetch(const std::string& path) {
+    SHFILEINFOA info{};
+    // A failed call leaves no icon to show: the item keeps the blank image.
+    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) ||
+        !info.hIcon)
+        return -1;
+    return Store(IconHandle(info.hIcon));
+}
+
+int TIconFetcher::Store(IconHandle icon) {
+    Picture picture;
+    ICONINFO parts{};
+    if (!GetIconInfo(icon.get(), &parts))
+        return -1;
+    GdiObjectHandle color(parts.hbmColor);
+    GdiObjectHandle mask(parts.hbmMask);
+    bool fits = false;
+    if (color) {
+        BITMAP bm{};
+        fits = GetObjectA(color.get(), sizeof bm, &bm) && bm.bmWidth == FWidth &&
+               bm.bmHeight == FHeight;
+    }
+    if (!AppendBits(static_cast<HBITMAP>(color.get()), picture.Bits) ||
+        !AppendBits(static_cast<HBITMAP>(mask.get()), picture.Bits))
+        picture.Bits.clear();
+    if (fits) {
+        picture.Color = std::move(color);
+        picture.Mask = std::move(mask);
+    } else
+        picture.Icon = std::move(icon);
+    const std::uint32_t hash = Hash(picture.Bits);
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (!picture.Bits.empty()) {
+        const auto range = FPictureByHash.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (FPictures[static_cast<size_t>(it->second)].Bits == picture.Bits)
+                return it->second;
+    }
+    FPictures.push_back(std::move(picture));
+    const int index = static_cast<int>(FPictures.size()) - 1;
+    if (!FPictures.back().Bits.empty())
+        FPictureByHash.emplace(hash, index);
+    return index;
+}

@@ -1,0 +1,107 @@
+// The small icons of the catalogue's items, fetched from the shell in the
+// background. Every item gets its image at once (the picture already
+// known for it, or a blank placeholder), so that image i stays the image
+// of item i; a worker thread asks the shell for the real pictures and the
+// user-interface thread puts them in place, a short slice at a time.
+//
+// Pictures are kept for the life of the fetcher: documents of an ordinary
+// type share one picture per extension, everything else is remembered by
+// path and last-write time, so a rebuild of unchanged paths asks the shell
+// nothing. Identical pictures are stored once.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Handles.h"
+
+class TImageList;
+
+class TIconFetcher {
+public:
+    // `images` must outlive the fetcher. Runs on the user-interface thread.
+    explicit TIconFetcher(TImageList* images);
+    // Stops the worker (waiting for a shell call under way) and drops what
+    // was not applied.
+    ~TIconFetcher();
+    TIconFetcher(const TIconFetcher&) = delete;
+    TIconFetcher& operator=(const TIconFetcher&) = delete;
+
+    // Appends exactly one image for the next item and asks for its icon.
+    void Add(const std::string& path);
+    // Hands the icons asked for so far to the worker.
+    void Flush();
+    // The image list was emptied: everything asked for it is dropped.
+    void Reset();
+    // True when every image holds the picture the shell gave for its path.
+    bool Idle() const;
+    // Runs on the user-interface thread after a slice changed images.
+    std::function<void()> OnApplied;
+
+    // The longest a slice of applying pictures may take, in milliseconds.
+    static constexpr double kSliceMilliseconds = 15;
+
+private:
+    struct Picture {
+        GdiObjectHandle Color; // of the list's size, or none: then Icon
+        GdiObjectHandle Mask;
+        IconHandle Icon;
+        std::vector<std::uint8_t> Bits; // to find an identical picture
+    };
+    struct Request {
+        int Index;
+        std::string Path;
+    };
+    struct Result {
+        int Index;
+        int Picture; // -1: the blank image
+    };
+    struct PathEntry {
+        FILETIME Written;
+        int Picture;
+    };
+
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void WorkerMain();
+    void Work();
+    int Resolve(const std::string& path);
+    int Fetch(const std::string& path);
+    int Store(IconHandle icon);
+    // The picture the last fetch left for this path, or -1; locked.
+    int Guess(const std::string& path) const;
+    void ApplySlice();
+    void PostOnce(UINT message);
+
+    TImageList* FImages;
+    WindowHandle FWindow;
+    int FWidth;
+    int FHeight;
+    // Touched by the user-interface thread only: what each image shows
+    // (-1 blank) and the requests not yet handed to the worker.
+    std::vector<int> FShown;
+    std::vector<Request> FPending;
+
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<Request> FQueue;
+    std::deque<Result> FResults;
+    unsigned FGeneration = 0;
+    bool FBusy = false; // the worker is resolving a request
+    bool FResultsPosted = false;
+    bool FFlushPosted = false;
+    bool FStop = false;
+    std::deque<Picture> FPictures; // never shrinks while the fetcher lives
+    std::multimap<std::uint32_t, int> FPictureByHash;
+    std::map<std::string, int> FByType;
+    std::map<std::string, PathEntry> FByPath;
+
+    std::thread FWorker;
+};

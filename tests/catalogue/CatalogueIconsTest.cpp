@@ -1,0 +1,187 @@
+// Which icon each item ends up with: the picture the shell gives for its
+// path, compared pixel by pixel, whatever the order in which the icons
+// arrive, across rebuilds and with a catalogue cleared while icons are
+// still on their way.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "FormDriving.h"
+#include "IconFixtures.h"
+#include "TestSupport.h"
+#include "UnGlobal.h"
+#include "UnMein.h"
+
+namespace {
+
+constexpr int kSize = 16;
+
+class CatalogueIcons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(form->ImageList1->Width(), kSize);
+        FolderMode = 0;
+        form->ComboBox1->SetItemIndex(1);
+        form->ComboBox2->SetItemIndex(0);
+        // Programs with pictures of their own, at two depths, shortcuts to
+        // them, and documents of several types, two of each type.
+        Docs = temp.Folder("docs");
+        for (int i = 0; i < 3; ++i) {
+            const std::string sub = i == 2 ? "docs\\tools\\" : "docs\\";
+            Programs.push_back(temp / (sub + "prog" + std::to_string(i) + ".exe"));
+            CreateFolders(temp / sub);
+            MakeProgramWithIcon(DORVANE_TINY_PROGRAM_EXE, Programs.back(), ProgramColor(i * 97));
+        }
+        MakeLink(temp / "docs\\link to prog0.lnk", Programs[0]);
+        Icons = {temp / "docs\\red.ico", temp / "docs\\tools\\blue.ico"};
+        MakeIconFile(Icons[0], RGB(220, 20, 20));
+        MakeIconFile(Icons[1], RGB(20, 20, 220));
+        MakeLink(temp / "docs\\tools\\link to prog1.lnk", Programs[1]);
+        for (const char* name : {"a.txt", "b.txt", "c.bmp", "d.bmp", "e.ini", "f.html", "g.zip",
+                                 "h.dat", "noext", "tools\\i.txt", "tools\\deeper\\j.ini"})
+            temp.File(std::string("docs\\") + name, "x");
+        Single = Programs[1];
+        Missing = temp / "gone\\missing.txt";
+    }
+    void TearDown() override { FolderMode = 0; }
+
+    // Handles messages until every icon is in place, for at most a minute.
+    bool SettleIcons() {
+        const DWORD start = GetTickCount();
+        while (!form->IconsComplete()) {
+            if (GetTickCount() - start > 60000)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            PumpMessages();
+        }
+        PumpMessages();
+        return true;
+    }
+
+    // The shell's small icon for the path, drawn; a failed call gives no
+    // icon, and the item shows the blank image.
+    static std::vector<std::uint32_t> ShellPicture(const std::string& path) {
+        SHFILEINFOA info{};
+        if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) ||
+            !info.hIcon)
+            return RenderIcon(nullptr, kSize);
+        std::vector<std::uint32_t> picture = RenderIcon(info.hIcon, kSize);
+        DestroyIcon(info.hIcon);
+        return picture;
+    }
+
+    // Pixels that differ by more than the rounding of alpha blending.
+    static int Differences(const std::vector<std::uint32_t>& a,
+                           const std::vector<std::uint32_t>& b) {
+        if (a.size() != b.size())
+            return -1;
+        int count = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            for (int shift : {0, 8, 16}) {
+                const int ca = static_cast<int>((a[k] >> shift) & 0xFF);
+                const int cb = static_cast<int>((b[k] >> shift) & 0xFF);
+                if (ca - cb > 8 || cb - ca > 8) {
+                    ++count;
+                    break;
+                }
+            }
+        return count;
+    }
+
+    // Item by item: image i shows the shell's icon for FLaunchList[i].
+    void ExpectShellIcons() {
+        const int n = form->FLaunchList->Count();
+        ASSERT_EQ(form->ImageList1->Count(), n);
+        for (int i = 0; i < n; ++i) {
+            const std::string path = form->FLaunchList->Strings(i);
+            EXPECT_EQ(
+                Differences(RenderImage(form->ImageList1->Handle(), i, kSize), ShellPicture(path)),
+                0)
+                << "item " << i << ": " << Printable(path);
+        }
+    }
+
+    StrayBoxes boxes;
+    TempFolder temp;
+    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    std::string Docs, Single, Missing;
+    std::vector<std::string> Programs, Icons;
+};
+
+// Otherwise one picture for everything would pass the tests below.
+TEST_F(CatalogueIcons, TheFixtureHoldsPicturesOfTheirOwn) {
+    std::vector<std::vector<std::uint32_t>> own;
+    for (const std::string& program : Programs) {
+        HICON small = nullptr;
+        ASSERT_EQ(ExtractIconExA(program.c_str(), 0, nullptr, &small, 1), 1u)
+            << "the program holds an icon: " << program;
+        own.push_back(RenderIcon(small, kSize));
+        DestroyIcon(small);
+    }
+    EXPECT_GT(Differences(own[0], own[1]), 20);
+    EXPECT_GT(Differences(own[1], own[2]), 20);
+    // What the shell shows differs at least between folders and files
+    // (Wine's shell gives one picture to every file of a bare prefix).
+    const auto file = ShellPicture(Docs + "\\a.txt");
+    EXPECT_GT(Differences(ShellPicture(Docs), file), 20);
+    EXPECT_GT(Differences(file, RenderIcon(nullptr, kSize)), 20);
+    EXPECT_EQ(Differences(ShellPicture(Missing), RenderIcon(nullptr, kSize)), 0)
+        << "and nothing for a missing path";
+}
+
+TEST_F(CatalogueIcons, EveryItemEndsWithTheShellsIconForItsPath) {
+    SetCatalogue(*form, {Docs, Missing, Single, Docs});
+    ASSERT_GT(form->FLaunchList->Count(), 30);
+    ASSERT_TRUE(SettleIcons()) << "the icons never all arrived";
+    ExpectShellIcons();
+}
+
+TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
+    SetCatalogue(*form, {Single, Docs, Missing});
+    ASSERT_TRUE(SettleIcons());
+    // The user deletes the first root: the rest shows its icons as soon as
+    // the rebuild returns, before any message is handled.
+    form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
+    form->DeleteSelectedRoot();
+    ASSERT_EQ(form->FRegistList->Count(), 2);
+    ExpectShellIcons();
+
+    // A path changes what it is: the folder "swap.exe" becomes a program of
+    // that name, with another last-write time, and the missing file
+    // appears. The next rebuild shows their new pictures.
+    const std::string swap = temp.Folder("docs\\swap.exe");
+    temp.File("docs\\swap.exe\\inside.txt", "x");
+    Click(form->Button5); // "再構築"
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+    const auto before = ShellPicture(swap);
+    RemoveTree(swap);
+    Sleep(20);
+    MakeProgramWithIcon(DORVANE_TINY_PROGRAM_EXE, swap, ProgramColor(7));
+    temp.File("gone\\missing.txt", "now here");
+    ASSERT_GT(Differences(ShellPicture(swap), before), 20);
+    Click(form->Button5);
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+}
+
+TEST_F(CatalogueIcons, ACatalogueRebuiltWhileIconsAreOnTheirWayEndsWithItsOwnIcons) {
+    // Everything new to the fetcher, so most icons are still on their way
+    // when the catalogue is cleared and built again in another order.
+    std::vector<std::string> roots;
+    CreateFolders(temp / "more");
+    for (int i = 0; i < 12; ++i) {
+        roots.push_back(temp / ("more\\p" + std::to_string(i) + ".ico"));
+        MakeIconFile(roots.back(), ProgramColor(500 + 31 * i));
+    }
+    SetCatalogue(*form, roots);
+    ASSERT_FALSE(form->IconsComplete());
+    std::vector<std::string> reversed(roots.rbegin(), roots.rend());
+    reversed.push_back(Docs);
+    SetCatalogue(*form, reversed);
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+}
+
+} // namespace
