@@ -1,13 +1,12 @@
 #include "IconFetcher.h"
 
-#include "Guarded.h"
-
 #include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "Guarded.h"
 #include "ImgList.h"
 #include "SysUtils.h"
 
