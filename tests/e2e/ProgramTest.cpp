@@ -1,8 +1,10 @@
 // dorvane.exe itself, started in a program folder of its own and driven
 // through its real windows and tray messages like the shell would.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,8 @@
 #include "MenuDriver.h"
 #include "TestSupport.h"
 #include "TopWindows.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -45,6 +49,137 @@ std::string WindowText(HWND hwnd) {
     char text[256] = {};
     GetWindowTextA(hwnd, text, sizeof text);
     return text;
+}
+
+// Memory in another process, freed when it goes.
+class RemoteMemory {
+public:
+    RemoteMemory(HANDLE process, size_t size)
+        : FProcess(process),
+          FAddress(static_cast<char*>(
+              VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+    ~RemoteMemory() {
+        if (FAddress)
+            VirtualFreeEx(FProcess, FAddress, 0, MEM_RELEASE);
+    }
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+    char* Address() const { return FAddress; }
+
+private:
+    HANDLE FProcess;
+    char* FAddress;
+};
+
+// One icon in the notification area as the shell shows it: Wine's tray (a
+// stand-alone window of its explorer when the desktop has no tray of its
+// own) holds a window for each icon, and its tooltip control a tool with
+// the icon's tip for each of those windows.
+struct ShownIcon {
+    HWND Window;
+    std::string Tip;
+};
+
+std::vector<ShownIcon> NotificationArea() {
+    std::vector<ShownIcon> shown;
+    for (HWND tray : TopLevelWindows(0, "__winex11_standalone_tray")) {
+        DWORD shell = 0;
+        GetWindowThreadProcessId(tray, &shell);
+        KernelHandle process(
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, shell));
+        std::map<HWND, std::string> tips;
+        for (HWND tooltip : TopLevelWindows(shell, TOOLTIPS_CLASSA)) {
+            if (!process)
+                break;
+            RemoteMemory remote(process.get(), 4096);
+            if (!remote.Address())
+                break;
+            const int tools = static_cast<int>(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+            for (int i = 0; i < tools; ++i) {
+                TTTOOLINFOA tool{};
+                tool.cbSize = sizeof tool;
+                tool.lpszText = remote.Address() + 1024;
+                char text[256] = {};
+                if (!WriteProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
+                                        nullptr) ||
+                    !WriteProcessMemory(process.get(), tool.lpszText, text, sizeof text, nullptr) ||
+                    !SendMessageA(tooltip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i),
+                                  reinterpret_cast<LPARAM>(remote.Address())) ||
+                    !ReadProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
+                                       nullptr) ||
+                    !ReadProcessMemory(process.get(), remote.Address() + 1024, text,
+                                       sizeof text - 1, nullptr))
+                    continue;
+                tips[tool.hwnd] = text;
+            }
+        }
+        for (HWND icon : ChildWindowsOf(tray, "__winex11_tray_icon"))
+            if (IsWindowVisible(icon))
+                shown.push_back({icon, tips[icon]});
+    }
+    return shown;
+}
+
+std::vector<HWND> ShownWithTip(const std::string& tip) {
+    std::vector<HWND> windows;
+    for (const ShownIcon& icon : NotificationArea())
+        if (icon.Tip == tip)
+            windows.push_back(icon.Window);
+    return windows;
+}
+
+// The share of the pixels of `icon`, drawn 16 x 16 on the background of
+// `window`, that the window shows on screen exactly so, at the best place.
+double Likeness(HWND window, HICON icon) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width < 16 || height < 16)
+        return 0;
+    std::vector<COLORREF> screen(static_cast<size_t>(width * height));
+    HDC screenDc = GetDC(nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            screen[static_cast<size_t>(y * width + x)] = GetPixel(screenDc, r.left + x, r.top + y);
+    HDC memory = CreateCompatibleDC(screenDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(screenDc, 16, 16);
+    ReleaseDC(nullptr, screenDc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, 16, 16};
+    HBRUSH background = CreateSolidBrush(screen[0]);
+    FillRect(memory, &all, background);
+    DeleteObject(background);
+    DrawIconEx(memory, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    std::vector<COLORREF> drawn(256);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            drawn[static_cast<size_t>(y * 16 + x)] = GetPixel(memory, x, y);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    int best = 0;
+    for (int dy = 0; dy + 16 <= height; ++dy)
+        for (int dx = 0; dx + 16 <= width; ++dx) {
+            int same = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    same += screen[static_cast<size_t>((dy + y) * width + dx + x)] ==
+                            drawn[static_cast<size_t>(y * 16 + x)];
+            best = std::max(best, same);
+        }
+    return best / 256.0;
+}
+
+// Has the suspended program load `dll` before its first instruction.
+bool LoadBeforeStart(HANDLE process, HANDLE thread, const std::string& dll) {
+    const size_t size = dll.size() + 1;
+    void* name = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!name || !WriteProcessMemory(process, name, dll.c_str(), size, nullptr))
+        return false;
+    // Wine maps its system DLLs at the same address in every process.
+    auto load = reinterpret_cast<PAPCFUNC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+    return load && QueueUserAPC(load, thread, reinterpret_cast<ULONG_PTR>(name)) != 0;
 }
 
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& done) {
@@ -110,8 +245,14 @@ protected:
 
     // Starts the program and waits for its hidden main window and its
     // tray callback window.
-    void Start() {
-        process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
+    // `dll`, when given, is loaded into the program before it runs.
+    void Start(const std::string& dll = "") {
+        if (dll.empty())
+            process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
+        else
+            process = std::make_unique<ChildProcess>(
+                Quoted(exe), launcherFolder,
+                [&](HANDLE child, HANDLE thread) { return LoadBeforeStart(child, thread, dll); });
         ASSERT_TRUE(process->Started());
         boxes = std::make_unique<BoxAnswerer>(process->Id());
         ASSERT_TRUE(WaitUntil(20000,
@@ -259,6 +400,86 @@ TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     ExpectFilesWritten(second + "\r\n" + first + "\r\n");
     EXPECT_TRUE(boxes->Texts().empty())
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
+} // namespace
+
+namespace {
+
+// The program's own icon as it is stored in the program.
+class ProgramIcon {
+public:
+    explicit ProgramIcon(const std::string& exe)
+        : FModule(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
+          FIcon(FModule ? static_cast<HICON>(LoadImageA(FModule, "MAINICON", IMAGE_ICON, 0, 0, 0))
+                        : nullptr) {}
+    ~ProgramIcon() {
+        if (FIcon)
+            DestroyIcon(FIcon);
+        if (FModule)
+            FreeLibrary(FModule);
+    }
+    ProgramIcon(const ProgramIcon&) = delete;
+    ProgramIcon& operator=(const ProgramIcon&) = delete;
+    HICON Handle() const { return FIcon; }
+
+private:
+    HMODULE FModule;
+    HICON FIcon;
+};
+
+TEST_F(Program, ItsIconIsInTheNotificationAreaWithItsTipAndPictureUntilItEnds) {
+    const std::vector<HWND> before = ShownWithTip("Dorvane");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::vector<HWND> added;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        added.clear();
+        for (HWND icon : ShownWithTip("Dorvane"))
+            if (std::find(before.begin(), before.end(), icon) == before.end())
+                added.push_back(icon);
+        return !added.empty();
+    })) << "no icon with the tip \"Dorvane\" in the notification area";
+    ASSERT_EQ(added.size(), 1u);
+    ProgramIcon own(exe);
+    ASSERT_NE(own.Handle(), nullptr);
+    const double likeness = Likeness(added[0], own.Handle());
+    EXPECT_GE(likeness, 0.9) << "the program's own icon is shown";
+    EXPECT_LT(Likeness(added[0], LoadIcon(nullptr, IDI_APPLICATION)), likeness)
+        << "the system's default icon is told apart";
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(added[0]) || !IsWindowVisible(added[0]); }))
+        << "the icon left the notification area with the program";
+}
+
+TEST_F(Program, AShellRefusingTheFirstAddsGetsTheIconLaterWithoutAMessage) {
+    // A logon: the taskbar is not ready for the first three adds.
+    ScopedEnvironment refused{"DORVANE_REFUSED_ADDS", "3"};
+    const std::vector<HWND> before = ShownWithTip("Dorvane");
+    const DWORD start = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_NOTIFY_FAULT_DLL)));
+    EXPECT_EQ(ShownWithTip("Dorvane"), before) << "the first add was refused";
+    std::vector<HWND> added;
+    ASSERT_TRUE(WaitUntil(30000,
+                          [&] {
+                              added.clear();
+                              for (HWND icon : ShownWithTip("Dorvane"))
+                                  if (std::find(before.begin(), before.end(), icon) == before.end())
+                                      added.push_back(icon);
+                              return !added.empty();
+                          }))
+        << "the icon never came; the program has " << DescribeWindows();
+    EXPECT_GE(GetTickCount() - start, 4000u) << "it came only by asking again, later";
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(process->ExitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the program lives behind its icon";
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    ExpectFilesWritten("");
 }
 
 } // namespace
