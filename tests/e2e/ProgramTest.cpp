@@ -17,6 +17,7 @@
 #include "TopWindows.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 
 namespace {
 
@@ -480,6 +481,54 @@ TEST_F(Program, AShellRefusingTheFirstAddsGetsTheIconLaterWithoutAMessage) {
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
     ExpectFilesWritten("");
+}
+
+} // namespace
+
+namespace {
+
+// The file of the module of `process` named `name` (empty if none is).
+std::string ModulePath(HANDLE process, const std::string& name) {
+    HMODULE modules[512] = {};
+    DWORD bytes = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &bytes))
+        return std::string();
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+        char path[MAX_PATH] = {};
+        if (!GetModuleFileNameExA(process, modules[i], path, sizeof path))
+            continue;
+        const std::string file = path;
+        const size_t slash = file.find_last_of('\\');
+        if (lstrcmpiA(file.substr(slash == std::string::npos ? 0 : slash + 1).c_str(),
+                      name.c_str()) == 0)
+            return file;
+    }
+    return std::string();
+}
+
+TEST_F(Program, NeverLoadsADllLeftInItsFolder) {
+    // Named as a DLL that is loaded on demand when pictures are drawn with
+    // transparency; Wine prefers such a file to its own only when told so,
+    // as Windows always would.
+    ASSERT_TRUE(CopyFileA(WindowsPathOf(DORVANE_PLANTED_DLL).c_str(),
+                          (programFolder + "\\msimg32.dll").c_str(), FALSE));
+    char overrides[512] = {};
+    GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
+    ScopedEnvironment native{"WINEDLLOVERRIDES", std::string(overrides) + ";msimg32=n,b"};
+    ScopedEnvironment later{"DORVANE_LOAD_LATER", "msimg32.dll"};
+    ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_LOAD_LATER_DLL)));
+    std::string loaded;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        loaded = ModulePath(process->Handle(), "msimg32.dll");
+        return !loaded.empty();
+    })) << "the DLL was never asked for";
+    EXPECT_EQ(Printable(loaded).find(Printable(programFolder)), std::string::npos)
+        << Printable(loaded);
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(GetFileAttributesA((programFolder + "\\planted.mark").c_str()),
+              INVALID_FILE_ATTRIBUTES)
+        << "the DLL left in the program's folder was loaded";
 }
 
 } // namespace
