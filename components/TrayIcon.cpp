@@ -12,6 +12,10 @@
 #include "WinUtils.h"
 
 TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconA;
+// Every two seconds for a minute: a taskbar that comes late at a logon, or
+// a shell too busy to answer, is usually there well within that.
+UINT TrayRetryInterval = 2000;
+DWORD TrayRetryPeriod = 60000;
 
 namespace {
 
@@ -71,6 +75,21 @@ struct TaskbarWatcher {
 
     static void Handle(HWND wnd, TMessage& message) {
         static const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+        if (message.Msg == WM_TIMER) { // a retry; the timer's ID is the icon's
+            const int id = static_cast<int>(message.WParam);
+            TTrayIcon* tray = FindTray(id);
+            if (!tray || !tray->FRetrying) {
+                KillTimer(wnd, message.WParam);
+            } else {
+                try {
+                    tray->RetryTimer();
+                } catch (...) {
+                    ApplicationHandleException(tray);
+                }
+            }
+            message.Result = 0;
+            return;
+        }
         if (taskbarCreated == 0 || message.Msg != taskbarCreated) {
             message.Result = DefWindowProcA(wnd, message.Msg, message.WParam, message.LParam);
             return;
@@ -84,7 +103,13 @@ struct TaskbarWatcher {
             if (!tray || !tray->Visible() || tray->Designing() || tray->Loading())
                 continue;
             // One icon's error is shown; the others are added all the same.
-            Guarded(tray, [tray] { tray->AddAgain(); });
+            // While retrying, a refusal is one more failed retry.
+            Guarded(tray, [tray] {
+                if (tray->FRetrying)
+                    tray->TryAddAgain();
+                else
+                    tray->AddAgain();
+            });
         }
         message.Result = 0;
     }
@@ -260,7 +285,7 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {
 TTrayIcon::~TTrayIcon() {
     if (FIconID != 0) {
         if (FNotifyData) {
-            if (FAdded)
+            if (FAdded || FRetrying)
                 NotifyShell(naDelete);
             FNotifyData.reset();
         }
@@ -336,7 +361,7 @@ void TTrayIcon::SetVisible(bool value) {
         return;
     if (FVisible)
         NotifyShell(naAdd);
-    else if (FAdded)
+    else if (FAdded || FRetrying)
         NotifyShell(naDelete);
 }
 
@@ -369,6 +394,7 @@ void TTrayIcon::NotifyShell(TNotifyAction action) {
         if (!ShellNotifyIcon(NIM_ADD, &data))
             throw ENotifyIconError();
         FAdded = true;
+        StopRetrying();
         break;
     case naModify:
         if (!ShellNotifyIcon(NIM_MODIFY, &data))
@@ -377,6 +403,7 @@ void TTrayIcon::NotifyShell(TNotifyAction action) {
     case naDelete:
         ShellNotifyIcon(NIM_DELETE, &data);
         FAdded = false;
+        StopRetrying();
         break;
     }
 }
@@ -386,6 +413,46 @@ void TTrayIcon::AddAgain() {
         ShellNotifyIcon(NIM_DELETE, FNotifyData.get());
     FAdded = false;
     NotifyShell(naAdd);
+}
+
+void TTrayIcon::StartRetrying() {
+    HWND watcher = TaskbarWatcher::Window().get();
+    if (!watcher || !SetTimer(watcher, static_cast<UINT_PTR>(FIconID), TrayRetryInterval, nullptr))
+        throw ENotifyIconError(); // nothing would ever ask again
+    FRetrying = true;
+    FRetryStart = GetTickCount();
+}
+
+void TTrayIcon::StopRetrying() {
+    if (!FRetrying)
+        return;
+    FRetrying = false;
+    if (HWND watcher = TaskbarWatcher::Window().get())
+        KillTimer(watcher, static_cast<UINT_PTR>(FIconID));
+}
+
+bool TTrayIcon::TryAddAgain() {
+    // A busy shell may take an add it reported as refused: the delete keeps
+    // the retry from being refused as a second add of the same icon.
+    ShellNotifyIcon(NIM_DELETE, FNotifyData.get());
+    try {
+        NotifyShell(naAdd);
+    } catch (const ENotifyIconError&) {
+        return false;
+    }
+    return true;
+}
+
+void TTrayIcon::RetryTimer() {
+    if (TryAddAgain() || !FRetrying)
+        return;
+    if (GetTickCount() - FRetryStart < TrayRetryPeriod)
+        return;
+    StopRetrying();
+    // Without the icon the user could not reach the program at all.
+    if (OnAddRefused)
+        OnAddRefused(this);
+    throw ENotifyIconError();
 }
 
 void TTrayIcon::IconChanged() {
@@ -403,8 +470,15 @@ void TTrayIcon::ReadState() {
 
 void TTrayIcon::Loaded() {
     FTipCleared = false;
-    if (!Designing())
-        NotifyShell(naAdd);
+    if (!Designing()) {
+        // Read with the form, at the start of the program: a shell that
+        // cannot take the icon yet is asked again, later.
+        try {
+            NotifyShell(naAdd);
+        } catch (const ENotifyIconError&) {
+            StartRetrying();
+        }
+    }
     TComponent::Loaded();
 }
 

@@ -37,6 +37,12 @@ public:
 using TShellNotifyIcon = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAA data);
 extern TShellNotifyIcon ShellNotifyIcon;
 
+// A shell that refuses the icon while the form is read (at a logon, before
+// the taskbar exists) is asked again every interval until the period has
+// passed; tests shorten both.
+extern UINT TrayRetryInterval; // milliseconds
+extern DWORD TrayRetryPeriod;  // milliseconds
+
 // The live tray icons: the ID as decimal text, the icon attached. IDs grow
 // from first to last entry.
 TStringList& TrayIconList();
@@ -123,10 +129,15 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
+    // The shell still refused the icon read with the form when the retry
+    // period ended; the error is reported right after.
+    TNotifyEvent OnAddRefused;
 
     int IconID() const { return FIconID; }
     bool Added() const { return FAdded; }
     bool ClickPending() const { return FClickPending; }
+    // The add made when the form was read was refused and is being retried.
+    bool Retrying() const { return FRetrying; }
     // The record as last sent to the shell (none in design mode).
     const NOTIFYICONDATAA* NotifyData() const { return FNotifyData.get(); }
 
@@ -147,6 +158,13 @@ private:
     void SetMenuReference(TPopupMenu*& field, TPopupMenu* value);
     // After the taskbar was made anew: registers the icon again.
     void AddAgain();
+    // The retries of an add refused while the form was read.
+    void StartRetrying();
+    void StopRetrying();
+    // One retry; false while the shell still refuses.
+    bool TryAddAgain();
+    // The retry timer: adds, or gives up once the period has passed.
+    void RetryTimer();
 
     TImageList* FAnimateIcons = nullptr;
     int FAnimateRate = 500;
@@ -164,4 +182,6 @@ private:
     std::unique_ptr<NOTIFYICONDATAA> FNotifyData;
     bool FClickPending = false;
     bool FTipCleared = false;
+    bool FRetrying = false;
+    DWORD FRetryStart = 0;
 };

@@ -91,6 +91,8 @@ void TFmMein::ConnectEvents() {
     Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
     N3->OnClick = [this](TObject* sender) { N3Click(sender); };
+    // No icon in the notification area: the window is the only way left in.
+    TrayIcon1->OnAddRefused = [this](TObject*) { ShowForm(); };
     TreeView1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
         TreeView1KeyDown(sender, key, shift);
     };

@@ -23,10 +23,22 @@ struct ShellCall {
 std::vector<ShellCall> Calls;
 BOOL ShellAnswer = TRUE;
 bool ForwardToShell = false;
+int RefusedAdds = 0; // adds refused before ShellAnswer counts
 
 BOOL WINAPI RecordingShell(DWORD message, PNOTIFYICONDATAA data) {
     Calls.push_back({message, *data});
+    if (message == NIM_ADD && RefusedAdds > 0) {
+        --RefusedAdds;
+        return FALSE;
+    }
     return ForwardToShell ? Shell_NotifyIconA(message, data) : ShellAnswer;
+}
+
+size_t CountOf(DWORD message) {
+    size_t n = 0;
+    for (const ShellCall& call : Calls)
+        n += call.message == message;
+    return n;
 }
 
 std::vector<DWORD> Messages() {
@@ -46,10 +58,15 @@ protected:
         Calls.clear();
         ShellAnswer = TRUE;
         ForwardToShell = false;
+        RefusedAdds = 0;
+        FInterval = TrayRetryInterval;
+        FPeriod = TrayRetryPeriod;
     }
     void TearDown() override {
         form.reset();
         ShellNotifyIcon = FPrevious;
+        TrayRetryInterval = FInterval;
+        TrayRetryPeriod = FPeriod;
         Application->Icon()->Clear();
         PumpFor(0);
     }
@@ -73,8 +90,17 @@ protected:
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
     MessageBoxRecorder boxes;
 
+    // A tray icon read with the form, visible, as the main window has it.
+    TTrayIcon* LoadedTray() {
+        TTrayIcon* tray = NewTray();
+        form->LoadFromStoredProperties([&] { tray->SetVisible(true); });
+        return tray;
+    }
+
 private:
     TShellNotifyIcon FPrevious = nullptr;
+    UINT FInterval = 0;
+    DWORD FPeriod = 0;
 };
 
 const std::string kIconError = "タスクトレイにアイコンを登録できません。";
@@ -233,6 +259,101 @@ TEST_F(TrayIconTest, ShellRefusalsRaiseForAddAndModifyOnly) {
     EXPECT_TRUE(tray->Added()) << "a failed modify leaves it added";
     EXPECT_NO_THROW(tray->SetVisible(false));
     EXPECT_FALSE(tray->Added());
+}
+
+// ------------------------------------------- a shell not ready at start-up
+
+TEST_F(TrayIconTest, AnAddRefusedWhenLoadedIsRetriedUntilTheShellTakesIt) {
+    TrayRetryInterval = 50;
+    TrayRetryPeriod = 10000;
+    RefusedAdds = 3;
+    int refusedEvents = 0;
+    TTrayIcon* tray = NewTray();
+    tray->OnAddRefused = [&](TObject*) { ++refusedEvents; };
+    EXPECT_NO_THROW(form->LoadFromStoredProperties([&] { tray->SetVisible(true); }));
+    EXPECT_FALSE(tray->Added()) << "counts as not added yet";
+    EXPECT_TRUE(tray->Retrying());
+    PumpFor(5000, [&] { return tray->Added(); });
+    ASSERT_TRUE(tray->Added());
+    EXPECT_FALSE(tray->Retrying());
+    EXPECT_EQ(CountOf(NIM_ADD), 4u) << "the first add and three retries";
+    EXPECT_EQ(Calls.back().message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(Calls.back().data.uID, static_cast<UINT>(tray->IconID()));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(refusedEvents, 0);
+    // Nothing is retried once the icon is in.
+    const size_t calls = Calls.size();
+    PumpFor(300);
+    EXPECT_EQ(Calls.size(), calls);
+}
+
+TEST_F(TrayIconTest, ARefusalForTheWholePeriodIsReportedOnceAndTheRetriesStop) {
+    TrayRetryInterval = 50;
+    TrayRetryPeriod = 600;
+    ShellAnswer = FALSE;
+    int refusedEvents = 0;
+    size_t boxesAtEvent = 99;
+    TTrayIcon* tray = NewTray();
+    tray->OnAddRefused = [&](TObject*) {
+        ++refusedEvents;
+        boxesAtEvent = boxes.Boxes().size();
+    };
+    const DWORD start = GetTickCount();
+    form->LoadFromStoredProperties([&] { tray->SetVisible(true); });
+    PumpFor(5000, [&] { return !boxes.Boxes().empty(); });
+    const DWORD elapsed = GetTickCount() - start;
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], TApplication::ErrorBoxText(kIconError));
+    EXPECT_GE(elapsed, 600u) << "not before the period has passed";
+    EXPECT_GE(CountOf(NIM_ADD), 5u) << "asked again all the while";
+    EXPECT_EQ(refusedEvents, 1);
+    EXPECT_EQ(boxesAtEvent, 0u) << "the event comes before the message";
+    EXPECT_FALSE(tray->Retrying());
+    EXPECT_FALSE(tray->Added());
+    EXPECT_TRUE(tray->Visible());
+    const size_t adds = CountOf(NIM_ADD);
+    PumpFor(400);
+    EXPECT_EQ(CountOf(NIM_ADD), adds) << "no more retries";
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << "told once";
+    // A new taskbar still brings the icon in.
+    ShellAnswer = TRUE;
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    PumpFor(2000, [&] { return tray->Added(); });
+    EXPECT_TRUE(tray->Added());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST_F(TrayIconTest, ANewTaskbarWhileRetryingTakesTheIconWithoutAWord) {
+    TrayRetryInterval = 60000; // only the broadcast can bring it in here
+    RefusedAdds = 2;
+    TTrayIcon* tray = LoadedTray();
+    ASSERT_TRUE(tray->Retrying());
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0); // refused again: no box
+    PumpFor(2000, [&] { return CountOf(NIM_ADD) >= 2; });
+    EXPECT_FALSE(tray->Added());
+    EXPECT_TRUE(tray->Retrying());
+    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
+    PumpFor(2000, [&] { return tray->Added(); });
+    EXPECT_TRUE(tray->Added());
+    EXPECT_FALSE(tray->Retrying());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(TrayIconTest, HidingOrFreeingARetryingIconEndsItsRetries) {
+    TrayRetryInterval = 50;
+    ShellAnswer = FALSE;
+    TTrayIcon* hidden = LoadedTray();
+    ASSERT_TRUE(hidden->Retrying());
+    hidden->SetVisible(false);
+    EXPECT_FALSE(hidden->Retrying());
+    TTrayIcon* freed = LoadedTray();
+    ASSERT_TRUE(freed->Retrying());
+    delete freed;
+    Calls.clear();
+    PumpFor(300);
+    EXPECT_EQ(CountOf(NIM_ADD), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(TrayIconTest, DestroyingDeletesTheIconAndFreesTheId) {

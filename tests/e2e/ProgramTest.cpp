@@ -1,8 +1,10 @@
 // dorvane.exe itself, started in a program folder of its own and driven
 // through its real windows and tray messages like the shell would.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,9 @@
 #include "MenuDriver.h"
 #include "TestSupport.h"
 #include "TopWindows.h"
+
+#include <commctrl.h>
+#include <psapi.h>
 
 namespace {
 
@@ -48,6 +53,137 @@ std::string WindowText(HWND hwnd) {
     char text[256] = {};
     GetWindowTextA(hwnd, text, sizeof text);
     return text;
+}
+
+// Memory in another process, freed when it goes.
+class RemoteMemory {
+public:
+    RemoteMemory(HANDLE process, size_t size)
+        : FProcess(process),
+          FAddress(static_cast<char*>(
+              VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+    ~RemoteMemory() {
+        if (FAddress)
+            VirtualFreeEx(FProcess, FAddress, 0, MEM_RELEASE);
+    }
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+    char* Address() const { return FAddress; }
+
+private:
+    HANDLE FProcess;
+    char* FAddress;
+};
+
+// One icon in the notification area as the shell shows it: Wine's tray (a
+// stand-alone window of its explorer when the desktop has no tray of its
+// own) holds a window for each icon, and its tooltip control a tool with
+// the icon's tip for each of those windows.
+struct ShownIcon {
+    HWND Window;
+    std::string Tip;
+};
+
+std::vector<ShownIcon> NotificationArea() {
+    std::vector<ShownIcon> shown;
+    for (HWND tray : TopLevelWindows(0, "__winex11_standalone_tray")) {
+        DWORD shell = 0;
+        GetWindowThreadProcessId(tray, &shell);
+        KernelHandle process(
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, shell));
+        std::map<HWND, std::string> tips;
+        for (HWND tooltip : TopLevelWindows(shell, TOOLTIPS_CLASSA)) {
+            if (!process)
+                break;
+            RemoteMemory remote(process.get(), 4096);
+            if (!remote.Address())
+                break;
+            const int tools = static_cast<int>(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+            for (int i = 0; i < tools; ++i) {
+                TTTOOLINFOA tool{};
+                tool.cbSize = sizeof tool;
+                tool.lpszText = remote.Address() + 1024;
+                char text[256] = {};
+                if (!WriteProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
+                                        nullptr) ||
+                    !WriteProcessMemory(process.get(), tool.lpszText, text, sizeof text, nullptr) ||
+                    !SendMessageA(tooltip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i),
+                                  reinterpret_cast<LPARAM>(remote.Address())) ||
+                    !ReadProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
+                                       nullptr) ||
+                    !ReadProcessMemory(process.get(), remote.Address() + 1024, text,
+                                       sizeof text - 1, nullptr))
+                    continue;
+                tips[tool.hwnd] = text;
+            }
+        }
+        for (HWND icon : ChildWindowsOf(tray, "__winex11_tray_icon"))
+            if (IsWindowVisible(icon))
+                shown.push_back({icon, tips[icon]});
+    }
+    return shown;
+}
+
+std::vector<HWND> ShownWithTip(const std::string& tip) {
+    std::vector<HWND> windows;
+    for (const ShownIcon& icon : NotificationArea())
+        if (icon.Tip == tip)
+            windows.push_back(icon.Window);
+    return windows;
+}
+
+// The share of the pixels of `icon`, drawn 16 x 16 on the background of
+// `window`, that the window shows on screen exactly so, at the best place.
+double Likeness(HWND window, HICON icon) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width < 16 || height < 16)
+        return 0;
+    std::vector<COLORREF> screen(static_cast<size_t>(width * height));
+    HDC screenDc = GetDC(nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            screen[static_cast<size_t>(y * width + x)] = GetPixel(screenDc, r.left + x, r.top + y);
+    HDC memory = CreateCompatibleDC(screenDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(screenDc, 16, 16);
+    ReleaseDC(nullptr, screenDc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, 16, 16};
+    HBRUSH background = CreateSolidBrush(screen[0]);
+    FillRect(memory, &all, background);
+    DeleteObject(background);
+    DrawIconEx(memory, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    std::vector<COLORREF> drawn(256);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            drawn[static_cast<size_t>(y * 16 + x)] = GetPixel(memory, x, y);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    int best = 0;
+    for (int dy = 0; dy + 16 <= height; ++dy)
+        for (int dx = 0; dx + 16 <= width; ++dx) {
+            int same = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    same += screen[static_cast<size_t>((dy + y) * width + dx + x)] ==
+                            drawn[static_cast<size_t>(y * 16 + x)];
+            best = std::max(best, same);
+        }
+    return best / 256.0;
+}
+
+// Has the suspended program load `dll` before its first instruction.
+bool LoadBeforeStart(HANDLE process, HANDLE thread, const std::string& dll) {
+    const size_t size = dll.size() + 1;
+    void* name = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!name || !WriteProcessMemory(process, name, dll.c_str(), size, nullptr))
+        return false;
+    // Wine maps its system DLLs at the same address in every process.
+    auto load = reinterpret_cast<PAPCFUNC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+    return load && QueueUserAPC(load, thread, reinterpret_cast<ULONG_PTR>(name)) != 0;
 }
 
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& done) {
@@ -112,10 +248,16 @@ protected:
     }
 
     // Starts the program and waits for its hidden main window and its
-    // tray callback window. Without `answerBoxes` the test answers the
-    // program's boxes itself.
-    void Start(bool answerBoxes = true) {
-        process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
+    // tray callback window. `dll`, when given, is loaded into the program
+    // before it runs. Without `answerBoxes` the test answers the program's
+    // boxes itself.
+    void Start(const std::string& dll = "", bool answerBoxes = true) {
+        if (dll.empty())
+            process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
+        else
+            process = std::make_unique<ChildProcess>(
+                Quoted(exe), launcherFolder,
+                [&](HANDLE child, HANDLE thread) { return LoadBeforeStart(child, thread, dll); });
         ASSERT_TRUE(process->Started());
         if (answerBoxes)
             boxes = std::make_unique<BoxAnswerer>(process->Id());
@@ -363,7 +505,7 @@ TEST_P(ExitBox, StaysUntilAnsweredAndTheFilesStayAsTheyWere) {
     folder.File("prog ソ dir\\default.dvn", list);
     // No box may wait on the test's own answers: every wait has a limit,
     // and the program is ended by its handle if the test stops early.
-    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_NO_FATAL_FAILURE(Start("", false));
     {
         // As root a read-only file is still writable: a lock refuses for real.
         FileHandle lock(
@@ -527,6 +669,134 @@ TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhol
         EXPECT_EQ(program.ExitCode(), 0u);
     }
     EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(bytes)) << "never overwritten";
+}
+
+} // namespace
+
+namespace {
+
+// The program's own icon as it is stored in the program.
+class ProgramIcon {
+public:
+    explicit ProgramIcon(const std::string& exe)
+        : FModule(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
+          FIcon(FModule ? static_cast<HICON>(LoadImageA(FModule, "MAINICON", IMAGE_ICON, 0, 0, 0))
+                        : nullptr) {}
+    ~ProgramIcon() {
+        if (FIcon)
+            DestroyIcon(FIcon);
+        if (FModule)
+            FreeLibrary(FModule);
+    }
+    ProgramIcon(const ProgramIcon&) = delete;
+    ProgramIcon& operator=(const ProgramIcon&) = delete;
+    HICON Handle() const { return FIcon; }
+
+private:
+    HMODULE FModule;
+    HICON FIcon;
+};
+
+TEST_F(Program, ItsIconIsInTheNotificationAreaWithItsTipAndPictureUntilItEnds) {
+    const std::vector<HWND> before = ShownWithTip("Dorvane");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::vector<HWND> added;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        added.clear();
+        for (HWND icon : ShownWithTip("Dorvane"))
+            if (std::find(before.begin(), before.end(), icon) == before.end())
+                added.push_back(icon);
+        return !added.empty();
+    })) << "no icon with the tip \"Dorvane\" in the notification area";
+    ASSERT_EQ(added.size(), 1u);
+    ProgramIcon own(exe);
+    ASSERT_NE(own.Handle(), nullptr);
+    const double likeness = Likeness(added[0], own.Handle());
+    EXPECT_GE(likeness, 0.9) << "the program's own icon is shown";
+    EXPECT_LT(Likeness(added[0], LoadIcon(nullptr, IDI_APPLICATION)), likeness)
+        << "the system's default icon is told apart";
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(added[0]) || !IsWindowVisible(added[0]); }))
+        << "the icon left the notification area with the program";
+}
+
+TEST_F(Program, AShellRefusingTheFirstAddsGetsTheIconLaterWithoutAMessage) {
+    // A logon: the taskbar is not ready for the first three adds.
+    ScopedEnvironment refused{"DORVANE_REFUSED_ADDS", "3"};
+    const std::vector<HWND> before = ShownWithTip("Dorvane");
+    const DWORD start = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_NOTIFY_FAULT_DLL)));
+    EXPECT_EQ(ShownWithTip("Dorvane"), before) << "the first add was refused";
+    std::vector<HWND> added;
+    ASSERT_TRUE(WaitUntil(30000,
+                          [&] {
+                              added.clear();
+                              for (HWND icon : ShownWithTip("Dorvane"))
+                                  if (std::find(before.begin(), before.end(), icon) == before.end())
+                                      added.push_back(icon);
+                              return !added.empty();
+                          }))
+        << "the icon never came; the program has " << DescribeWindows();
+    EXPECT_GE(GetTickCount() - start, 4000u) << "it came only by asking again, later";
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(process->ExitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the program lives behind its icon";
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    ExpectFilesWritten("");
+}
+
+} // namespace
+
+namespace {
+
+// The file of the module of `process` named `name` (empty if none is).
+std::string ModulePath(HANDLE process, const std::string& name) {
+    HMODULE modules[512] = {};
+    DWORD bytes = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &bytes))
+        return std::string();
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+        char path[MAX_PATH] = {};
+        if (!GetModuleFileNameExA(process, modules[i], path, sizeof path))
+            continue;
+        const std::string file = path;
+        const size_t slash = file.find_last_of('\\');
+        if (lstrcmpiA(file.substr(slash == std::string::npos ? 0 : slash + 1).c_str(),
+                      name.c_str()) == 0)
+            return file;
+    }
+    return std::string();
+}
+
+TEST_F(Program, NeverLoadsADllLeftInItsFolder) {
+    // Named as a DLL that is loaded on demand when pictures are drawn with
+    // transparency; Wine prefers such a file to its own only when told so,
+    // as Windows always would.
+    ASSERT_TRUE(CopyFileA(WindowsPathOf(DORVANE_PLANTED_DLL).c_str(),
+                          (programFolder + "\\msimg32.dll").c_str(), FALSE));
+    char overrides[512] = {};
+    GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
+    ScopedEnvironment native{"WINEDLLOVERRIDES", std::string(overrides) + ";msimg32=n,b"};
+    ScopedEnvironment later{"DORVANE_LOAD_LATER", "msimg32.dll"};
+    ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_LOAD_LATER_DLL)));
+    std::string loaded;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        loaded = ModulePath(process->Handle(), "msimg32.dll");
+        return !loaded.empty();
+    })) << "the DLL was never asked for";
+    EXPECT_EQ(Printable(loaded).find(Printable(programFolder)), std::string::npos)
+        << Printable(loaded);
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(GetFileAttributesA((programFolder + "\\planted.mark").c_str()),
+              INVALID_FILE_ATTRIBUTES)
+        << "the DLL left in the program's folder was loaded";
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "FormDriving.h"
 #include "Handles.h"
+#include "MenuDriver.h"
+#include "TestSupport.h"
+#include "TrayIcon.h"
 #include "UnMein.h"
 #include "Unopen.h"
 
@@ -399,6 +402,86 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     form->FRegistList->Add(b);
     form.reset();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n");
+}
+
+// ------------------------------------------ a taskbar not there at start
+
+// The shell as at a logon: refuses the first adds (every add when the
+// count is negative) and takes the rest.
+int RefusedAdds = 0;
+int AddsSeen = 0;
+BOOL WINAPI LateShell(DWORD message, PNOTIFYICONDATAA) {
+    if (message != NIM_ADD)
+        return TRUE;
+    ++AddsSeen;
+    if (RefusedAdds == 0)
+        return TRUE;
+    if (RefusedAdds > 0)
+        --RefusedAdds;
+    return FALSE;
+}
+
+class LateTaskbar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AddsSeen = 0;
+        TrayRetryInterval = 50;
+        TrayRetryPeriod = 800;
+        // The test program has no icon resource: the application's icon
+        // makes the tray icon visible.
+        Application->Icon()->SetHandle(SystemIcon());
+    }
+    void TearDown() override {
+        ShellNotifyIcon = FShell;
+        TrayRetryInterval = FInterval;
+        TrayRetryPeriod = FPeriod;
+        Application->Icon()->Clear();
+    }
+    std::unique_ptr<TFmMein> Start() {
+        auto form = std::make_unique<TFmMein>(nullptr);
+        form->SetAppDir(folder.Path());
+        form->DoCreate();
+        return form;
+    }
+    TempFolder folder;
+    MessageBoxRecorder boxes;
+
+private:
+    TShellNotifyIcon FShell = std::exchange(ShellNotifyIcon, LateShell);
+    UINT FInterval = TrayRetryInterval;
+    DWORD FPeriod = TrayRetryPeriod;
+};
+
+TEST_F(LateTaskbar, TheIconComesInLaterWithoutAWordAndTheWindowStaysHidden) {
+    RefusedAdds = 4;
+    auto form = Start();
+    EXPECT_FALSE(form->TrayIcon1->Added());
+    PumpFor(5000, [&] { return form->TrayIcon1->Added(); });
+    EXPECT_TRUE(form->TrayIcon1->Added());
+    EXPECT_EQ(AddsSeen, 5);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+}
+
+TEST_F(LateTaskbar, NoIconForTheWholeWhileShowsTheMessageOnceAndTheWindow) {
+    RefusedAdds = -1;
+    const std::string a = folder.File("a.txt");
+    auto form = Start();
+    EXPECT_FALSE(IsWindowVisible(form->Handle())) << "not before the while is over";
+    PumpFor(5000, [&] { return !boxes.Texts().empty(); });
+    PumpFor(300);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0],
+              TApplication::ErrorBoxText("タスクトレイにアイコンを登録できません。"));
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    // The user can still end the program, which writes its files.
+    form->FRegistList->Add(a);
+    form->BitBtn1Click(nullptr);
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    form.reset();
+    EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), a + "\r\n");
+    EXPECT_NE(ReadFileBytes(folder / "qelmor.ini").find("[File]"), std::string::npos);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
 }
 
 } // namespace

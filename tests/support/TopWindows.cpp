@@ -49,6 +49,28 @@ ChildProcess::ChildProcess(const std::string& commandLine, const std::string& fo
     FId = process.dwProcessId;
 }
 
+ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder,
+                           const std::function<bool(HANDLE process, HANDLE thread)>& beforeRun) {
+    STARTUPINFOA info{};
+    info.cb = sizeof info;
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_SUSPENDED, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &info, &process))
+        return;
+    KernelHandle thread(process.hThread);
+    KernelHandle handle(process.hProcess);
+    if (!beforeRun(handle.get(), thread.get()) ||
+        ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        TerminateProcess(handle.get(), 1);
+        WaitForSingleObject(handle.get(), 5000);
+        return;
+    }
+    FProcess = std::move(handle);
+    FId = process.dwProcessId;
+}
+
 ChildProcess::~ChildProcess() {
     if (FProcess && WaitForSingleObject(FProcess.get(), 0) == WAIT_TIMEOUT)
         Terminate();

@@ -3,6 +3,7 @@
 // windows of a process. No test framework here: the benchmarks use it too.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
     // caller's current folder.
     ChildProcess(const std::string& commandLine, const std::string& folder = "",
                  const STARTUPINFOA* startup = nullptr);
+    // Started suspended: `beforeRun` gets the process and its main thread
+    // before that runs a single instruction of the program; when it returns
+    // false the process is ended and Started() is false.
+    ChildProcess(const std::string& commandLine, const std::string& folder,
+                 const std::function<bool(HANDLE process, HANDLE thread)>& beforeRun);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
