@@ -1,6 +1,6 @@
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "IconFixtures.h"
+#include "support/IconFixtures.h"
 
 #include <algorithm>
 #include <cstdio>

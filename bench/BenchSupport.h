@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FileTree.h"
+#include "support/FileTree.h"
 
 // 10 x 10 x `top` folders in three levels, 10 files in each leaf folder:
 // with top = 10, 1,110 folders and 10,000 files.

@@ -19,11 +19,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "BenchSupport.h"
-#include "Handles.h"
-#include "ShellLink.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "bench/BenchSupport.h"
+#include "platform/Handles.h"
+#include "launch/ShellLink.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "BenchSupport.h"
-#include "MenuDriver.h"
-#include "ShellLink.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "bench/BenchSupport.h"
+#include "support/MenuDriver.h"
+#include "launch/ShellLink.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 namespace {
 

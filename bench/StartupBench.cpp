@@ -27,12 +27,12 @@
 #include <commctrl.h>
 #include <psapi.h>
 
-#include "BenchSupport.h"
-#include "Handles.h"
+#include "bench/BenchSupport.h"
+#include "platform/Handles.h"
 #include <objbase.h>
-#include "TopWindows.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/TopWindows.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

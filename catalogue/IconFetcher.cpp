@@ -1,4 +1,4 @@
-#include "IconFetcher.h"
+#include "catalogue/IconFetcher.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Guarded.h"
-#include "ImgList.h"
-#include "SysUtils.h"
+#include "platform/Guarded.h"
+#include "platform/ImgList.h"
+#include "platform/SysUtils.h"
 
 namespace {
 

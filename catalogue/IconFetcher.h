@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 class TImageList;
 

@@ -1,8 +1,8 @@
-#include "MyFileOperation.h"
+#include "catalogue/MyFileOperation.h"
 
 #include <vector>
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 std::string AddSlash(const std::string& text);
 std::string RemoveSlash(const std::string& text);

@@ -1,6 +1,6 @@
-#include "Strfunc.h"
+#include "catalogue/Strfunc.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 std::string MbCopy(const std::string& text, int i, int n) {
     if (ByteType(text, i) == mbTrailByte) {

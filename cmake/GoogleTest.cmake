@@ -4,13 +4,16 @@ if(NOT EXISTS ${DORVANE_GTEST_SOURCE_DIR}/CMakeLists.txt)
   message(FATAL_ERROR "GoogleTest sources not found in ${DORVANE_GTEST_SOURCE_DIR} (Debian package googletest)")
 endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+# No test uses GoogleMock: only GoogleTest is built.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-# The third-party sources are not ours to keep warning-free.
-set(_dorvane_saved_flags "${CMAKE_CXX_FLAGS}")
+# SYSTEM keeps the warnings of GoogleTest's headers out of our test sources.
 add_subdirectory(${DORVANE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-set(CMAKE_CXX_FLAGS "${_dorvane_saved_flags}")
+# Its own sources are compiled with our -Wall -Wextra, but they are not ours
+# to keep warning-free.
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
 
 # Every test program runs under Wine through a wrapper (see scripts/): most
 # with the build folder's prefix at 96 DPI, the scaling test also with a
@@ -30,7 +33,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun)
 function(dorvane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT;WINERUN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} dorvane_testsupport gmock_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} dorvane_testsupport gtest_main)
   if(NOT T_WINERUN)
     set(T_WINERUN winerun)
   endif()

@@ -1,9 +1,9 @@
-#include "CSelFDlg.h"
+#include "components/CSelFDlg.h"
 
 #include <array>
 #include <utility>
 
-#include "Guarded.h"
+#include "platform/Guarded.h"
 
 namespace {
 

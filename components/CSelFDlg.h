@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Forms.h"
-#include "WinUtils.h"
+#include "platform/Forms.h"
+#include "platform/WinUtils.h"
 
 #include <shlobj.h>
 

@@ -1,4 +1,4 @@
-#include "CTLHOOK.h"
+#include "components/CTLHOOK.h"
 
 #include <algorithm>
 #include <utility>

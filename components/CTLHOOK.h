@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "Controls.h"
-#include "Forms.h"
-#include "WinUtils.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/WinUtils.h"
 
 enum THookTarget : unsigned char { htControl, htForm };
 

@@ -1,6 +1,6 @@
-#include "DROPDST.h"
+#include "components/DROPDST.h"
 
-#include "Guarded.h"
+#include "platform/Guarded.h"
 
 TDropDst::TDropDst(TComponent* owner) : TControlHook(owner) {
     FAcceptDrop = true;

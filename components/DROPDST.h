@@ -2,7 +2,7 @@
 // reports each drop as one event with every name and the drop point.
 #pragma once
 
-#include "CTLHOOK.h"
+#include "components/CTLHOOK.h"
 
 #include <shellapi.h>
 

@@ -1,15 +1,15 @@
-#include "TrayIcon.h"
+#include "components/TrayIcon.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "Forms.h"
-#include "Guarded.h"
-#include "ImgList.h"
-#include "Menus.h"
-#include "WinUtils.h"
+#include "platform/Forms.h"
+#include "platform/Guarded.h"
+#include "platform/ImgList.h"
+#include "platform/Menus.h"
+#include "platform/WinUtils.h"
 
 TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconA;
 // Every two seconds for a minute: a taskbar that comes late at a logon, or

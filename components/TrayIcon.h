@@ -8,10 +8,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "Classes.h"
-#include "Controls.h"
-#include "Graphics.h"
-#include "Threads.h"
+#include "platform/Classes.h"
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+#include "platform/Threads.h"
 
 class TImageList;
 class TPopupMenu;

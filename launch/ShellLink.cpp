@@ -1,4 +1,4 @@
-#include "ShellLink.h"
+#include "launch/ShellLink.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // scope ends.
 #pragma once
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 class TBusyCursor {
 public:

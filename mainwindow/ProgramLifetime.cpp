@@ -1,12 +1,12 @@
-#include "ProgramLifetime.h"
+#include "mainwindow/ProgramLifetime.h"
 
-#include "Forms.h"
-#include "Guarded.h"
-#include "Menus.h"
-#include "ShellLink.h"
-#include "Threads.h"
-#include "TrayIcon.h"
-#include "WinUtils.h"
+#include "platform/Forms.h"
+#include "platform/Guarded.h"
+#include "platform/Menus.h"
+#include "launch/ShellLink.h"
+#include "platform/Threads.h"
+#include "components/TrayIcon.h"
+#include "platform/WinUtils.h"
 
 TProgramLifetime::TProgramLifetime() {
     // A piece that cannot start is reported; it is made again when first

@@ -1,4 +1,4 @@
-#include "UnGlobal.h"
+#include "mainwindow/UnGlobal.h"
 
 std::int32_t FolderMode = 0;
 bool NoDuplicate = true;

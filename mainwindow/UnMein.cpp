@@ -1,11 +1,11 @@
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
 #include <algorithm>
 
-#include "Guarded.h"
-#include "IconFetcher.h"
-#include "UnGlobal.h"
-#include "Unopen.h"
+#include "platform/Guarded.h"
+#include "catalogue/IconFetcher.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/Unopen.h"
 
 namespace {
 

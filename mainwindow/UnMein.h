@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "Buttons.h"
-#include "ComCtrls.h"
-#include "Dialogs.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "ImgList.h"
-#include "Menus.h"
-#include "StdCtrls.h"
-#include "MyFileOperation.h"
-#include "CSelFDlg.h"
-#include "DROPDST.h"
-#include "TrayIcon.h"
+#include "platform/Buttons.h"
+#include "platform/ComCtrls.h"
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/ImgList.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+#include "catalogue/MyFileOperation.h"
+#include "components/CSelFDlg.h"
+#include "components/DROPDST.h"
+#include "components/TrayIcon.h"
 
 class TIconFetcher;
 

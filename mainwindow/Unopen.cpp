@@ -1,4 +1,4 @@
-#include "Unopen.h"
+#include "mainwindow/Unopen.h"
 
 TFmOpen* FmOpen = nullptr;
 

@@ -1,9 +1,9 @@
 // The splash window shown while the main window is being created.
 #pragma once
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 
 class TFmOpen : public TForm {
 public:

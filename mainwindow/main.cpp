@@ -4,10 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "Guarded.h"
-#include "ProgramLifetime.h"
-#include "UnMein.h"
-#include "Unopen.h"
+#include "platform/Guarded.h"
+#include "mainwindow/ProgramLifetime.h"
+#include "mainwindow/UnMein.h"
+#include "mainwindow/Unopen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "StartupFile.h"
+#include "persistence/StartupFile.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 const char kDefaultListFile[] = "default.dvn";
 

@@ -1,7 +1,7 @@
 // Buttons with a coloured caption, and buttons that never take the focus.
 #pragma once
 
-#include "StdCtrls.h"
+#include "platform/StdCtrls.h"
 
 // A push button drawn by the program, so that its caption can have the
 // font's colour; a small glyph stands left of the text.

@@ -1,8 +1,8 @@
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <algorithm>
 
-#include "FileErrors.h"
+#include "platform/FileErrors.h"
 
 // ---------------------------------------------------------------- TComponent
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 class TObject {
 public:

@@ -1,11 +1,11 @@
-#include "ComCtrls.h"
+#include "platform/ComCtrls.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <windowsx.h>
 
-#include "ImgList.h"
+#include "platform/ImgList.h"
 
 // -------------------------------------------------------------- TTreeNode
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 class TImageList;
 class TTreeView;

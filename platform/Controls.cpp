@@ -1,10 +1,10 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <algorithm>
 #include <set>
 
-#include "Guarded.h"
-#include "Menus.h"
+#include "platform/Guarded.h"
+#include "platform/Menus.h"
 
 #include <windowsx.h>
 

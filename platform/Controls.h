@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes.h"
-#include "Dpi.h"
-#include "Graphics.h"
+#include "platform/Classes.h"
+#include "platform/Dpi.h"
+#include "platform/Graphics.h"
 
 class TPopupMenu;
 class TWinControl;

@@ -1,9 +1,9 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <commdlg.h>
 
-#include "Forms.h"
-#include "Guarded.h"
+#include "platform/Forms.h"
+#include "platform/Guarded.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 struct TMessageBoxRequest {
     HWND Owner = nullptr;

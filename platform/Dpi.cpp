@@ -1,4 +1,4 @@
-#include "Dpi.h"
+#include "platform/Dpi.h"
 
 namespace {
 

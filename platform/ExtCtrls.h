@@ -1,8 +1,8 @@
 // Panels, bevels and images.
 #pragma once
 
-#include "Controls.h"
-#include "Handles.h"
+#include "platform/Controls.h"
+#include "platform/Handles.h"
 
 class TPanel : public TWinControl {
 public:

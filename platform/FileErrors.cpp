@@ -1,8 +1,8 @@
-#include "FileErrors.h"
+#include "platform/FileErrors.h"
 
 #include <algorithm>
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 EFOpenError::EFOpenError(const std::string& fileName)
     : EStreamError("ファイル " + fileName + " は開けません") {}

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 class EStreamError : public Exception {
     using Exception::Exception;

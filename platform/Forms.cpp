@@ -1,9 +1,9 @@
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <exception>
 
-#include "Dialogs.h"
-#include "Guarded.h"
+#include "platform/Dialogs.h"
+#include "platform/Guarded.h"
 
 // ------------------------------------------------------------------ TForm
 

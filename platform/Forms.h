@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 

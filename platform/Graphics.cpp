@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
 void TIcon::SetHandle(HICON icon) {
     if (icon == FIcon.get())

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "Classes.h"
-#include "Dpi.h"
-#include "Handles.h"
+#include "platform/Classes.h"
+#include "platform/Dpi.h"
+#include "platform/Handles.h"
 
 class TIcon : public TObject {
 public:

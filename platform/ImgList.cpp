@@ -1,4 +1,4 @@
-#include "ImgList.h"
+#include "platform/ImgList.h"
 
 #include <vector>
 

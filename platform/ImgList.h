@@ -1,8 +1,8 @@
 // An image list on a real HIMAGELIST.
 #pragma once
 
-#include "Classes.h"
-#include "Graphics.h"
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
 
 class TImageList : public TComponent {
 public:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 // "%s に書き込めません": the platform refused a write to the file.
 class EIniFileException : public Exception {

@@ -1,11 +1,11 @@
-#include "Menus.h"
+#include "platform/Menus.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
-#include "Guarded.h"
-#include "ImgList.h"
+#include "platform/Guarded.h"
+#include "platform/ImgList.h"
 
 // ---------------------------------------------------------- native menus
 //

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 class TButton : public TWinControl {
 public:

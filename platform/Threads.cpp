@@ -1,9 +1,9 @@
-#include "Threads.h"
+#include "platform/Threads.h"
 
 #include <map>
 #include <vector>
 
-#include "Guarded.h"
+#include "platform/Guarded.h"
 
 // Completions travel as posted messages to a hidden window of the creating
 // thread, so every message loop of that thread delivers them. Threads are

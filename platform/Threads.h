@@ -4,8 +4,8 @@
 #include <atomic>
 #include <exception>
 
-#include "Classes.h"
-#include "Handles.h"
+#include "platform/Classes.h"
+#include "platform/Handles.h"
 
 // The hidden window through which completions reach the creating thread:
 // made on the user-interface thread at the start of the program (or by the

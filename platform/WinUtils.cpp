@@ -1,6 +1,6 @@
-#include "WinUtils.h"
+#include "platform/WinUtils.h"
 
-#include "Guarded.h"
+#include "platform/Guarded.h"
 
 #include <array>
 #include <memory>

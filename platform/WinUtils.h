@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "Controls.h"
-#include "Handles.h"
+#include "platform/Controls.h"
+#include "platform/Handles.h"
 
 // What a stub or a utility window calls for each message: the window the
 // message belongs to and the message, whose Result becomes the answer.

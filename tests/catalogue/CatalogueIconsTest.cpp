@@ -7,11 +7,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "FormDriving.h"
-#include "IconFixtures.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/FormDriving.h"
+#include "support/IconFixtures.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "MyFileOperation.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "catalogue/MyFileOperation.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

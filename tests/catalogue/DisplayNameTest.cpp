@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MyFileOperation.h"
-#include "TestSupport.h"
-#include "UnMein.h"
+#include "catalogue/MyFileOperation.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "MyFileOperation.h"
-#include "TestSupport.h"
+#include "catalogue/MyFileOperation.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Strfunc.h"
-#include "SysUtils.h"
-#include "TestSupport.h"
+#include "catalogue/Strfunc.h"
+#include "platform/SysUtils.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "CTLHOOK.h"
-#include "DROPDST.h"
+#include "components/CTLHOOK.h"
+#include "components/DROPDST.h"
 
 #include <shlobj.h>
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

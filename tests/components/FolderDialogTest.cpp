@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CSelFDlg.h"
-#include "TestSupport.h"
-#include "TopWindows.h"
+#include "components/CSelFDlg.h"
+#include "support/TestSupport.h"
+#include "support/TopWindows.h"
 
 #include <commctrl.h>
 #include <ole2.h>

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "Forms.h"
-#include "ImgList.h"
-#include "Menus.h"
-#include "MenuDriver.h"
-#include "TestSupport.h"
-#include "TrayIcon.h"
+#include "support/FormDriving.h"
+#include "platform/Forms.h"
+#include "platform/ImgList.h"
+#include "platform/Menus.h"
+#include "support/MenuDriver.h"
+#include "support/TestSupport.h"
+#include "components/TrayIcon.h"
 
 namespace {
 

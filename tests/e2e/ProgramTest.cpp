@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Handles.h"
-#include "Launching.h"
-#include "MenuDriver.h"
-#include "TestSupport.h"
-#include "TopWindows.h"
+#include "platform/Handles.h"
+#include "support/Launching.h"
+#include "support/MenuDriver.h"
+#include "support/TestSupport.h"
+#include "support/TopWindows.h"
 
 #include <commctrl.h>
 #include <psapi.h>

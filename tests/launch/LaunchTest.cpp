@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "Launching.h"
-#include "MenuDriver.h"
-#include "MyFileOperation.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/FormDriving.h"
+#include "support/Launching.h"
+#include "support/MenuDriver.h"
+#include "catalogue/MyFileOperation.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // ResolveShortcut on shortcut files written through the shell's link object.
 #include <gtest/gtest.h>
 
-#include "Launching.h"
-#include "ShellLink.h"
-#include "TestSupport.h"
+#include "support/Launching.h"
+#include "launch/ShellLink.h"
+#include "support/TestSupport.h"
 
 namespace {
 

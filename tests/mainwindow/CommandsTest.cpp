@@ -2,11 +2,11 @@
 // once and what the program writes at close.
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "IniFiles.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/FormDriving.h"
+#include "platform/IniFiles.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "Handles.h"
-#include "MenuDriver.h"
-#include "TestSupport.h"
-#include "TrayIcon.h"
-#include "UnMein.h"
-#include "Unopen.h"
+#include "support/FormDriving.h"
+#include "platform/Handles.h"
+#include "support/MenuDriver.h"
+#include "support/TestSupport.h"
+#include "components/TrayIcon.h"
+#include "mainwindow/UnMein.h"
+#include "mainwindow/Unopen.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
-#include "TestSupport.h"
-#include "UnMein.h"
+#include "support/DialogDriver.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // rule, immediate registration and the busy pointer.
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "Strfunc.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/FormDriving.h"
+#include "catalogue/Strfunc.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

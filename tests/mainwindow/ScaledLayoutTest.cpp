@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
-#include "Dpi.h"
-#include "FormDriving.h"
-#include "TestSupport.h"
-#include "UnMein.h"
-#include "Unopen.h"
+#include "support/DialogDriver.h"
+#include "platform/Dpi.h"
+#include "support/FormDriving.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnMein.h"
+#include "mainwindow/Unopen.h"
 
 #ifndef DORVANE_TEST_DPI
 #error "DORVANE_TEST_DPI: the resolution the test program's Wine prefix is set to"

@@ -6,12 +6,12 @@
 
 #include <shlobj.h>
 
-#include "DialogDriver.h"
-#include "FormDriving.h"
-#include "Strfunc.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/DialogDriver.h"
+#include "support/FormDriving.h"
+#include "catalogue/Strfunc.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Deleting and reordering roots in the tree, by key, menu and a real drag.
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/FormDriving.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
-#include "FormDriving.h"
-#include "ImportPatch.h"
-#include "MenuDriver.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/DialogDriver.h"
+#include "support/FormDriving.h"
+#include "support/ImportPatch.h"
+#include "support/MenuDriver.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 #include <shellapi.h>
 

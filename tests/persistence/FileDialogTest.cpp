@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
-#include "Dialogs.h"
-#include "FormDriving.h"
-#include "TestSupport.h"
-#include "UnMein.h"
+#include "support/DialogDriver.h"
+#include "platform/Dialogs.h"
+#include "support/FormDriving.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

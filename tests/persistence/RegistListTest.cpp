@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "FileErrors.h"
-#include "FormDriving.h"
-#include "Handles.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "platform/FileErrors.h"
+#include "support/FormDriving.h"
+#include "platform/Handles.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "IniFiles.h"
+#include "platform/IniFiles.h"
 
 namespace {
 

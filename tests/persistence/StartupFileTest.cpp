@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "FileErrors.h"
-#include "Handles.h"
-#include "StartupFile.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "platform/FileErrors.h"
+#include "platform/Handles.h"
+#include "persistence/StartupFile.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

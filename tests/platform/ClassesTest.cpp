@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Classes.h"
-#include "FileErrors.h"
-#include "Handles.h"
-#include "Menus.h"
-#include "TestSupport.h"
+#include "platform/Classes.h"
+#include "platform/FileErrors.h"
+#include "platform/Handles.h"
+#include "platform/Menus.h"
+#include "support/TestSupport.h"
 
 namespace {
 

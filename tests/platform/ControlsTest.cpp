@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ComCtrls.h"
-#include "ExtCtrls.h"
-#include "FormDriving.h"
-#include "Forms.h"
-#include "ImgList.h"
-#include "StdCtrls.h"
-#include "TestSupport.h"
+#include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "support/FormDriving.h"
+#include "platform/Forms.h"
+#include "platform/ImgList.h"
+#include "platform/StdCtrls.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "FormDriving.h"
-#include "ImgList.h"
-#include "Menus.h"
-#include "MenuDriver.h"
-#include "TestSupport.h"
-#include "TopWindows.h"
+#include "support/FormDriving.h"
+#include "platform/ImgList.h"
+#include "platform/Menus.h"
+#include "support/MenuDriver.h"
+#include "support/TestSupport.h"
+#include "support/TopWindows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Forms.h"
-#include "SysUtils.h"
-#include "TestSupport.h"
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "support/TestSupport.h"
 
 namespace {
 

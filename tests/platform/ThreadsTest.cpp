@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Menus.h"
-#include "MenuDriver.h"
-#include "Threads.h"
+#include "platform/Menus.h"
+#include "support/MenuDriver.h"
+#include "platform/Threads.h"
 
 namespace {
 

@@ -23,15 +23,15 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
-#include "Launching.h"
-#include "MenuDriver.h"
-#include "SysUtils.h"
-#include "TestSupport.h"
-#include "TopWindows.h"
-#include "TrayIcon.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "support/DialogDriver.h"
+#include "support/Launching.h"
+#include "support/MenuDriver.h"
+#include "platform/SysUtils.h"
+#include "support/TestSupport.h"
+#include "support/TopWindows.h"
+#include "components/TrayIcon.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Handles.h"
-#include "SysUtils.h"
-#include "TestSupport.h"
-#include "UnMein.h"
+#include "platform/Handles.h"
+#include "platform/SysUtils.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

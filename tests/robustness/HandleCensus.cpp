@@ -1,4 +1,4 @@
-#include "HandleCensus.h"
+#include "robustness/HandleCensus.h"
 
 #include <cstring>
 #include <mutex>

@@ -2,11 +2,11 @@
 // deletions and pop-ups of the launcher menu, 200 times over.
 #include <gtest/gtest.h>
 
-#include "HandleCensus.h"
-#include "MenuDriver.h"
-#include "TestSupport.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "robustness/HandleCensus.h"
+#include "support/MenuDriver.h"
+#include "support/TestSupport.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include <chrono>
 #include <thread>
 
-#include "TopWindows.h"
+#include "support/TopWindows.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "FileTree.h"
+#include "support/FileTree.h"
 
 #include <atomic>
 #include <stdexcept>
 
 #include <windows.h>
 
-#include "Handles.h"
-#include "SysUtils.h"
+#include "platform/Handles.h"
+#include "platform/SysUtils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "FormDriving.h"
+#include "support/FormDriving.h"
 
 #include <gtest/gtest.h>
 
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
 void Click(TWinControl* control) {
     SendMessageA(GetParent(control->Handle()), WM_COMMAND,

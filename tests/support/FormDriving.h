@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include "Dialogs.h"
-#include "TestSupport.h"
+#include "platform/Dialogs.h"
+#include "support/TestSupport.h"
 
 class TFmMein;
 class TWinControl;

@@ -1,6 +1,6 @@
-#include "IconFixtures.h"
+#include "support/IconFixtures.h"
 
-#include "FileTree.h"
+#include "support/FileTree.h"
 
 #include <objbase.h>
 #include <shlobj.h>

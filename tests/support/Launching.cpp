@@ -1,11 +1,11 @@
-#include "Launching.h"
+#include "support/Launching.h"
 
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "MenuDriver.h"
-#include "SysUtils.h"
-#include "TestSupport.h"
+#include "support/MenuDriver.h"
+#include "platform/SysUtils.h"
+#include "support/TestSupport.h"
 
 std::string ParentOf(const std::string& path) {
     const int end = LastDelimiter("\\", path);

@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-#include "FileTree.h" // WindowsPathOf
-#include "Handles.h"
-#include "TopWindows.h" // ChildProcess
+#include "support/FileTree.h" // WindowsPathOf
+#include "platform/Handles.h"
+#include "support/TopWindows.h" // ChildProcess
 
 // The folder part of a relative or full path, without its last
 // backslash ("." when there is none); double-byte characters respected.

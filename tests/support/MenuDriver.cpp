@@ -1,9 +1,9 @@
-#include "MenuDriver.h"
+#include "support/MenuDriver.h"
 
 #include <algorithm>
 
-#include "Forms.h"
-#include "TopWindows.h"
+#include "platform/Forms.h"
+#include "support/TopWindows.h"
 
 std::vector<HWND> VisibleMenuWindows(DWORD process) {
     std::vector<HWND> windows = TopLevelWindows(process, "#32768");

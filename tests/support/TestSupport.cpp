@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Forms.h"
-#include "Handles.h"
-#include "ShellLink.h"
+#include "platform/Forms.h"
+#include "platform/Handles.h"
+#include "launch/ShellLink.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "FileTree.h"
-#include "Menus.h"
+#include "platform/Dialogs.h"
+#include "support/FileTree.h"
+#include "platform/Menus.h"
 
 // Makes `link` a folder link to `target` (under Wine: a Linux symbolic
 // link, which shows as a folder). False when the system refuses.

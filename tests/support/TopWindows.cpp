@@ -1,4 +1,4 @@
-#include "TopWindows.h"
+#include "support/TopWindows.h"
 
 namespace {
 

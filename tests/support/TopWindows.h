@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "Handles.h"
+#include "platform/Handles.h"
 
 // The top-level windows of `process` (of every process when it is 0) whose
 // class is `className`; every class when it is empty. In the order

@@ -1,13 +1,13 @@
 // Opening a launcher-menu entry: programs are started directly, shortcuts
 // are resolved once, everything else goes to the shell's "open".
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
 #include <shellapi.h>
 
-#include "Dialogs.h"
-#include "Handles.h"
-#include "MyFileOperation.h"
-#include "ShellLink.h"
+#include "platform/Dialogs.h"
+#include "platform/Handles.h"
+#include "catalogue/MyFileOperation.h"
+#include "launch/ShellLink.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "Forms.h"
-#include "TestSupport.h"
-#include "WinUtils.h"
+#include "platform/Forms.h"
+#include "support/TestSupport.h"
+#include "platform/WinUtils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The settings file qelmor.ini of the main window.
-#include "IniFiles.h"
-#include "StartupFile.h"
-#include "UnGlobal.h"
-#include "UnMein.h"
+#include "platform/IniFiles.h"
+#include "persistence/StartupFile.h"
+#include "mainwindow/UnGlobal.h"
+#include "mainwindow/UnMein.h"
 
 namespace {
 

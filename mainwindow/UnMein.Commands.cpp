@@ -1,8 +1,8 @@
 // The commands of the tabs "動作設定" and "ファイル設定".
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
-#include "BusyCursor.h"
-#include "StartupFile.h"
+#include "mainwindow/BusyCursor.h"
+#include "persistence/StartupFile.h"
 
 void TFmMein::Button5Click(TObject*) {
     TBusyCursor busy;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Handles.h"
-#include "IniFiles.h"
-#include "TestSupport.h"
+#include "platform/Handles.h"
+#include "platform/IniFiles.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // How a chosen path becomes the candidate and then a registered root.
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
 #include <shellapi.h>
 
-#include "BusyCursor.h"
-#include "Strfunc.h"
-#include "SysUtils.h"
-#include "UnGlobal.h"
+#include "mainwindow/BusyCursor.h"
+#include "catalogue/Strfunc.h"
+#include "platform/SysUtils.h"
+#include "mainwindow/UnGlobal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The list-file operations of the main window.
-#include "BusyCursor.h"
-#include "FileErrors.h"
-#include "MyFileOperation.h"
-#include "StartupFile.h"
-#include "UnMein.h"
+#include "mainwindow/BusyCursor.h"
+#include "platform/FileErrors.h"
+#include "catalogue/MyFileOperation.h"
+#include "persistence/StartupFile.h"
+#include "mainwindow/UnMein.h"
 
 void TFmMein::SaveRegistList(bool toChosenFile) {
     if (!toChosenFile) {

@@ -1,9 +1,9 @@
 // Deleting and reordering the registered roots in the tree.
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
 #include <algorithm>
 
-#include "BusyCursor.h"
+#include "mainwindow/BusyCursor.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // icon list, all derived from the registration list. Item index i is at
 // once FLaunchList[i], image i, the menu item tagged i and (while every
 // expanded folder lists something) the tree node at depth-first position i.
-#include "UnMein.h"
+#include "mainwindow/UnMein.h"
 
-#include "IconFetcher.h"
-#include "MyFileOperation.h"
-#include "UnGlobal.h"
+#include "catalogue/IconFetcher.h"
+#include "catalogue/MyFileOperation.h"
+#include "mainwindow/UnGlobal.h"
 
 namespace {
 
