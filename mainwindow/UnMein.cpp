@@ -388,11 +388,12 @@ void TFmMein::CreateDialogs() {
     OpenDialog2->DefaultExt = "dvn";
     OpenDialog2->Options = ofHideReadOnly | ofEnableSizing;
 
-    // Any file: no filter, no default extension.
+    // Browsing starts at "My Computer", where every drive is.
     SelectFolderDialog1 = new TSelectFolderDialog(this);
     SelectFolderDialog1->SetName("SelectFolderDialog1");
     SelectFolderDialog1->SetRootFolder(sfDrives);
 
+    // The candidate may be any file: no filter, no default extension.
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
     OpenDialog1->Options = ofHideReadOnly | ofEnableSizing;

@@ -183,6 +183,10 @@ LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wP
             delete reinterpret_cast<TForm*>(lParam);
             return 0;
         }
+        // A hook (the folder dialog's, while it runs) may take the message.
+        TMessage message{msg, wParam, lParam, 0};
+        if (Application->RunMainWindowHooks(message))
+            return message.Result;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     });
 }
