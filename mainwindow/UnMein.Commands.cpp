@@ -1,8 +1,19 @@
-// The commands of the tabs "動作設定" and "ファイル設定".
+// The handlers of the tabs "動作設定" and "ファイル設定".
 #include "mainwindow/UnMein.h"
 
 #include "mainwindow/BusyCursor.h"
+#include "mainwindow/UnGlobal.h"
 #include "persistence/StartupFile.h"
+
+// The rules of "動作設定" take effect at once and are written at exit.
+
+void TFmMein::ComboBox3Change(TObject*) {
+    FolderMode = ComboBox3->ItemIndex();
+}
+
+void TFmMein::CheckBox3Click(TObject*) {
+    NoDuplicate = CheckBox3->Checked();
+}
 
 void TFmMein::Button5Click(TObject*) {
     TBusyCursor busy;

@@ -20,6 +20,22 @@ bool HoldsExactly(const TStringList& list, const std::string& path) {
 
 } // namespace
 
+// The three ways of choosing a path: the folder dialog, the file dialog and
+// a drop on the window.
+
+void TFmMein::btnSelectFolderClick(TObject*) {
+    if (!SelectFolderDialog1->Execute())
+        return;
+    OfferCandidate(SelectFolderDialog1->SelectDir());
+}
+
+void TFmMein::DropDst1FileDrop(TObject*, TStringList* files, int, int) {
+    PageControl1->SetActivePage(TabSheet1);
+    // Only the first name is offered; the others and the point are ignored.
+    if (files && files->Count() > 0)
+        OfferCandidate(files->Strings(0));
+}
+
 void TFmMein::btnSelectFileClick(TObject*) {
     if (OpenDialog1->Execute())
         OfferCandidate(OpenDialog1->FileName);

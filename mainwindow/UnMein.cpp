@@ -4,7 +4,6 @@
 
 #include "platform/Guarded.h"
 #include "catalogue/IconFetcher.h"
-#include "mainwindow/UnGlobal.h"
 #include "mainwindow/Unopen.h"
 
 namespace {
@@ -51,14 +50,6 @@ void TFmMein::AssignStoredProperties() {
 
 void TFmMein::SetAppDir(const std::string& folder) {
     FAppDir = AddSlash(folder);
-}
-
-void TFmMein::ComboBox3Change(TObject*) {
-    FolderMode = ComboBox3->ItemIndex();
-}
-
-void TFmMein::CheckBox3Click(TObject*) {
-    NoDuplicate = CheckBox3->Checked();
 }
 
 TFmMein::~TFmMein() {
@@ -462,19 +453,4 @@ void TFmMein::ShutdownSave() {
     // content.
     SaveRegistList(false);
     WriteSettings();
-}
-
-// ------------------------------------------------ dropped files, folder dialog
-
-void TFmMein::DropDst1FileDrop(TObject*, TStringList* files, int, int) {
-    PageControl1->SetActivePage(TabSheet1);
-    // Only the first name is offered; the others and the point are ignored.
-    if (files && files->Count() > 0)
-        OfferCandidate(files->Strings(0));
-}
-
-void TFmMein::btnSelectFolderClick(TObject*) {
-    if (!SelectFolderDialog1->Execute())
-        return;
-    OfferCandidate(SelectFolderDialog1->SelectDir());
 }

@@ -75,23 +75,22 @@ public:
     TOpenDialog* OpenDialog1; // the candidate file
     TDropDst* DropDst1;       // files dropped on the window
     TSelectFolderDialog* SelectFolderDialog1;
-    void DropDst1FileDrop(TObject* sender, TStringList* files, int x, int y);
-    void btnSelectFolderClick(TObject* sender);
 
-    // ---- registration (mainwindow/Registration.cpp)
+    // ---- registration (mainwindow/UnMein.Registration.cpp)
+    void btnSelectFolderClick(TObject* sender);
+    void btnSelectFileClick(TObject* sender);
+    void DropDst1FileDrop(TObject* sender, TStringList* files, int x, int y);
     // True when the path became the pending candidate.
     bool SelectCandidate(const std::string& path);
     void ShowCandidateIcon(const std::string& path);
     // The common end of the ways of choosing a path.
     void OfferCandidate(const std::string& path);
     void RegisterCandidate();
-    void btnSelectFileClick(TObject* sender);
     void btnRegistClick(TObject* sender);
 
-    // ---- event handlers of the settings controls
+    // ---- the settings and file tabs (mainwindow/UnMein.Commands.cpp)
     void ComboBox3Change(TObject* sender);
     void CheckBox3Click(TObject* sender);
-    // ---- commands of the settings and file tabs (mainwindow/Commands.cpp)
     void Button5Click(TObject* sender);      // "再構築"
     void Button4Click(TObject* sender);      // "全消去"
     void SpeedButton2Click(TObject* sender); // "起動ファイル変更"
@@ -99,7 +98,7 @@ public:
     void Button3Click(TObject* sender);      // "任意ファイルの読み込み"
     void Button2Click(TObject* sender);      // "任意ファイル名で保存"
 
-    // ---- editing the roots in the tree (mainwindow/TreeEditing.cpp)
+    // ---- editing the roots in the tree (mainwindow/UnMein.TreeEditing.cpp)
     void DeleteSelectedRoot();
     void TreeView1KeyDown(TObject* sender, WORD& key, TShiftState shift);
     void N3Click(TObject* sender);
@@ -107,7 +106,7 @@ public:
                            bool& accept);
     void TreeView1DragDrop(TObject* sender, TObject* source, int x, int y);
 
-    // ---- catalogue (catalogue/Catalogue.cpp)
+    // ---- catalogue (catalogue/UnMein.Catalogue.cpp)
     void BuildCatalogue();
     void ClearCatalogue();
     void ClearAll();
@@ -129,7 +128,7 @@ public:
     // then the icons arrive in the background.
     bool IconsComplete() const;
 
-    // ---- list files (persistence/RegistList.cpp); errors propagate as
+    // ---- list files (persistence/UnMein.RegistList.cpp); errors propagate as
     // exceptions for the calling event handler to show
     // Writes FRegistList to FStartupFile, or to a file chosen in SaveDialog1.
     void SaveRegistList(bool toChosenFile);
@@ -142,7 +141,7 @@ public:
     // shows it in Label6 and loads it when it exists.
     void ApplyStartupFile();
 
-    // ---- settings file (persistence/Settings.cpp)
+    // ---- settings file (persistence/UnMein.Settings.cpp)
     // Reads qelmor.ini in FAppDir into the globals, the controls and
     // FStartupFile (still unresolved: ApplyStartupFile comes next).
     void ReadSettings();
@@ -154,7 +153,7 @@ public:
     // Sets the program folder (a trailing backslash is added when missing).
     void SetAppDir(const std::string& folder);
 
-    // ---- launching (launch/ItemLaunch.cpp)
+    // ---- launching (launch/UnMein.Launch.cpp)
     void LaunchItemClick(TObject* sender);
     // Replaces a shortcut's path by its target; true when that exists.
     bool ResolveLaunchTarget(std::string& path);
