@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -11,7 +12,14 @@
 #include "platform/Menus.h"
 #include "platform/WinUtils.h"
 
+namespace {
 TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconA;
+} // namespace
+
+TShellNotifyIcon SetShellNotifyIcon(TShellNotifyIcon call) {
+    return std::exchange(ShellNotifyIcon, call);
+}
+
 // Every two seconds for a minute: a taskbar that comes late at a logon, or
 // a shell too busy to answer, is usually there well within that.
 UINT TrayRetryInterval = 2000;

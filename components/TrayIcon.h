@@ -33,9 +33,9 @@ public:
 };
 
 // The shell call the component makes; Shell_NotifyIconA unless a test
-// watches the calls.
+// watches the calls. Returns the previous one, as the other test seams do.
 using TShellNotifyIcon = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAA data);
-extern TShellNotifyIcon ShellNotifyIcon;
+TShellNotifyIcon SetShellNotifyIcon(TShellNotifyIcon call);
 
 // A shell that refuses the icon while the form is read (at a logon, before
 // the taskbar exists) is asked again every interval until the period has

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(TrayIconList().Count(), 0) << "an earlier test left a tray icon";
         ASSERT_TRUE(Application->Icon()->Empty());
-        FPrevious = std::exchange(ShellNotifyIcon, RecordingShell);
+        FPrevious = SetShellNotifyIcon(RecordingShell);
         Calls.clear();
         ShellAnswer = TRUE;
         ForwardToShell = false;
@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        ShellNotifyIcon = FPrevious;
+        SetShellNotifyIcon(FPrevious);
         TrayRetryInterval = FInterval;
         TrayRetryPeriod = FPeriod;
         Application->Icon()->Clear();

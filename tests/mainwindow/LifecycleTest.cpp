@@ -432,7 +432,7 @@ protected:
         Application->Icon()->SetHandle(SystemIcon());
     }
     void TearDown() override {
-        ShellNotifyIcon = FShell;
+        SetShellNotifyIcon(FShell);
         TrayRetryInterval = FInterval;
         TrayRetryPeriod = FPeriod;
         Application->Icon()->Clear();
@@ -447,7 +447,7 @@ protected:
     MessageBoxRecorder boxes;
 
 private:
-    TShellNotifyIcon FShell = std::exchange(ShellNotifyIcon, LateShell);
+    TShellNotifyIcon FShell = SetShellNotifyIcon(LateShell);
     UINT FInterval = TrayRetryInterval;
     DWORD FPeriod = TrayRetryPeriod;
 };
