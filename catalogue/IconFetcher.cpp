@@ -9,6 +9,7 @@
 #include "platform/Guarded.h"
 #include "platform/ImgList.h"
 #include "platform/SysUtils.h"
+#include "platform/WinUtils.h"
 
 namespace {
 
@@ -62,16 +63,8 @@ bool AppendBits(HBITMAP bitmap, std::vector<std::uint8_t>& out) {
 
 TIconFetcher::TIconFetcher(TImageList* images)
     : FImages(images), FWidth(images->Width()), FHeight(images->Height()) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TDorvaneIconFetcher";
-    RegisterClassExA(&wc);
-    FWindow.reset(CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  wc.hInstance, nullptr));
-    if (!FWindow)
-        throw Exception("CreateWindowEx failed: TDorvaneIconFetcher");
+    FWindow.reset(
+        CreateHiddenWindow("TDorvaneIconFetcher", WndProc, THiddenWindowKind::MessageOnly));
     SetWindowLongPtrA(FWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FWorker = std::thread([this] { WorkerMain(); });
 }

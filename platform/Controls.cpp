@@ -1,10 +1,10 @@
 #include "platform/Controls.h"
 
 #include <algorithm>
-#include <set>
 
 #include "platform/Guarded.h"
 #include "platform/Menus.h"
+#include "platform/WinUtils.h"
 
 #include <windowsx.h>
 
@@ -61,20 +61,9 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::RegisterOwnClass(const std::string& name) {
-    static std::set<std::string> registered;
-    if (registered.count(name))
-        return;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = StandardWndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = name.c_str();
-    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw Exception("RegisterClassEx failed: " + name);
-    registered.insert(name);
+    RegisterWindowClass(name, StandardWndProc, CS_DBLCLKS,
+                        LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)),
+                        reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
 }
 
 void TWinControl::CreateParams(TCreateParams& params) {

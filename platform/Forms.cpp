@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Guarded.h"
+#include "platform/WinUtils.h"
 
 // ------------------------------------------------------------------ TForm
 
@@ -200,16 +201,9 @@ void TApplication::Initialize() {
 }
 
 HWND TApplication::Handle() {
-    if (!FHandle) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ApplicationWndProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TDorvaneApplication";
-        RegisterClassExA(&wc);
-        FHandle = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, Title().c_str(), WS_POPUP, 0,
-                                  0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-    }
+    if (!FHandle)
+        FHandle = CreateHiddenWindow("TDorvaneApplication", ApplicationWndProc,
+                                     THiddenWindowKind::TopLevel, Title());
     return FHandle;
 }
 

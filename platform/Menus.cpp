@@ -6,6 +6,7 @@
 
 #include "platform/Guarded.h"
 #include "platform/ImgList.h"
+#include "platform/WinUtils.h"
 
 // ---------------------------------------------------------- native menus
 //
@@ -79,18 +80,8 @@ WindowHandle& PopupOwner() {
 
 HWND PopupOwnerWindow() {
     WindowHandle& window = PopupOwner();
-    if (!window) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = PopupOwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TDorvanePopupOwner";
-        RegisterClassExA(&wc);
-        window.reset(CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0,
-                                     nullptr, nullptr, wc.hInstance, nullptr));
-        if (!window)
-            throw Exception("CreateWindowEx failed: TDorvanePopupOwner");
-    }
+    if (!window)
+        window.reset(CreateHiddenWindow("TDorvanePopupOwner", PopupOwnerProc));
     return window.get();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Guarded.h"
+#include "platform/WinUtils.h"
 
 // Completions travel as posted messages to a hidden window of the creating
 // thread, so every message loop of that thread delivers them. Threads are
@@ -18,18 +19,9 @@ struct ThreadCompletion {
     }
 
     HWND Window() {
-        if (!FWindow) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = WndProc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "TDorvaneThreadWindow";
-            RegisterClassExA(&wc);
-            FWindow.reset(CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                          nullptr, wc.hInstance, nullptr));
-            if (!FWindow)
-                throw Exception("CreateWindowEx failed: TDorvaneThreadWindow");
-        }
+        if (!FWindow)
+            FWindow.reset(CreateHiddenWindow("TDorvaneThreadWindow", WndProc,
+                                             THiddenWindowKind::MessageOnly));
         return FWindow.get();
     }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -159,23 +161,47 @@ int ObjectInstanceCapacity() {
     return static_cast<int>(kInstanceCount);
 }
 
+void RegisterWindowClass(const std::string& name, WNDPROC proc, UINT style, HCURSOR cursor,
+                         HBRUSH background) {
+    static std::mutex mutex;
+    static std::set<std::string> registered;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (registered.count(name))
+        return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExA(&wc)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_CLASS_ALREADY_EXISTS)
+            throw Exception("RegisterClassEx failed: " + name + " (" + IntToStr(error) + ")");
+    }
+    registered.insert(name);
+}
+
+HWND CreateHiddenWindow(const std::string& className, WNDPROC proc, THiddenWindowKind kind,
+                        const std::string& title) {
+    RegisterWindowClass(className, proc);
+    const bool topLevel = kind == THiddenWindowKind::TopLevel;
+    HWND wnd = CreateWindowExA(topLevel ? WS_EX_TOOLWINDOW : 0, className.c_str(), title.c_str(),
+                               topLevel ? WS_POPUP : 0, 0, 0, 0, 0,
+                               topLevel ? nullptr : HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
+    if (!wnd) {
+        const DWORD error = GetLastError();
+        throw Exception("CreateWindowEx failed: " + className + " (" + IntToStr(error) + ")");
+    }
+    return wnd;
+}
+
 HWND AllocateHWnd(TWndMethod method) {
-    static const bool registered = [] {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = UtilWndProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kUtilClassName;
-        return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    if (!registered)
-        throw Exception(std::string("RegisterClassEx failed: ") + kUtilClassName);
     // Made as a plain window first: the callable sees no creation messages.
-    HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kUtilClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!wnd)
-        throw Exception("CreateWindowEx failed: " + std::string(kUtilClassName) + " (" +
-                        IntToStr(GetLastError()) + ")");
+    HWND wnd = CreateHiddenWindow(kUtilClassName, UtilWndProc);
     auto owned = std::make_unique<TWndMethod>(std::move(method));
     SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned.release()));
     return wnd;
