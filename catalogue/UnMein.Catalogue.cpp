@@ -136,31 +136,48 @@ bool TFmMein::IconsComplete() const {
     return FIcons->Idle();
 }
 
-void TFmMein::AddRootMenuItem(const std::string& path) {
+// Every menu item of the catalogue: item index FNextIndex, named after it,
+// the path as its hint; an item that launches calls LaunchItemClick.
+TMenuItem* TFmMein::MakeCatalogueItem(const std::string& path, const std::string& caption,
+                                      const char* namePrefix, bool launches) {
     auto* item = new TMenuItem(this);
-    item->SetCaption(ExtractFileName(DisplayName(path, ComboBox1->ItemIndex())));
+    item->SetCaption(caption);
     item->Hint = path;
     item->ImageIndex = FNextIndex;
-    item->OnClick = [this](TObject* sender) { LaunchItemClick(sender); };
-    item->SetName("mn" + IntToStr(FNextIndex));
+    if (launches)
+        item->OnClick = [this](TObject* sender) { LaunchItemClick(sender); };
+    item->SetName(namePrefix + IntToStr(FNextIndex));
     item->Tag = FNextIndex;
-    PopupMenu1->Items()->Add(item);
+    return item;
+}
+
+// Every node of the catalogue's tree: the path's text in the tree's display
+// mode and image FNextIndex. Without a parent it is a new last root.
+TTreeNode* TFmMein::MakeCatalogueNode(TTreeNode* parent, const std::string& path) {
+    TTreeNodes* nodes = TreeView1->Items();
+    const std::string text = DisplayName(path, ComboBox2->ItemIndex());
+    TTreeNode* node;
+    if (parent)
+        node = nodes->AddChild(parent, text);
+    else
+        node = nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
+                          text);
+    node->SetImageIndex(FNextIndex);
+    node->SetSelectedIndex(FNextIndex);
+    return node;
+}
+
+void TFmMein::AddRootMenuItem(const std::string& path) {
+    PopupMenu1->Items()->Add(MakeCatalogueItem(
+        path, ExtractFileName(DisplayName(path, ComboBox1->ItemIndex())), "mn", true));
 }
 
 TTreeNode* TFmMein::AddFirstRootNode(const std::string& path) {
-    TTreeNode* node = TreeView1->Items()->Add(nullptr, DisplayName(path, ComboBox2->ItemIndex()));
-    node->SetImageIndex(FNextIndex);
-    node->SetSelectedIndex(FNextIndex);
-    return node;
+    return MakeCatalogueNode(nullptr, path);
 }
 
 TTreeNode* TFmMein::AddRootNode(const std::string& path) {
-    TTreeNodes* nodes = TreeView1->Items();
-    TTreeNode* lastRoot = nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr;
-    TTreeNode* node = nodes->Add(lastRoot, DisplayName(path, ComboBox2->ItemIndex()));
-    node->SetImageIndex(FNextIndex);
-    node->SetSelectedIndex(FNextIndex);
-    return node;
+    return MakeCatalogueNode(nullptr, path);
 }
 
 // ------------------------------------------------------- folder expansion
@@ -194,12 +211,9 @@ void TFmMein::ExpandFolderMenu(const std::string& path, TMenuItem* parent) {
 TMenuItem* TFmMein::AddFolderMenuItem(const std::string& path, TMenuItem* parent) {
     AddItemIcon(path);
     FLaunchList->Add(path);
-    auto* item = new TMenuItem(this);
-    item->SetCaption(DisplayName(path, ComboBox1->ItemIndex()));
-    item->Hint = path;
-    item->ImageIndex = FNextIndex;
-    item->SetName("mn" + IntToStr(FNextIndex));
-    item->Tag = FNextIndex;
+    // A folder's head opens its submenu; it launches nothing.
+    TMenuItem* item =
+        MakeCatalogueItem(path, DisplayName(path, ComboBox1->ItemIndex()), "mn", false);
     parent->Add(item);
     FNextIndex += 1;
     return item;
@@ -212,16 +226,10 @@ void TFmMein::AddMenuChildren(const TStringList& list, TMenuItem* head) {
             ExpandFolderMenu(entry, head);
             continue;
         }
-        auto* item = new TMenuItem(this);
-        item->SetCaption(DisplayName(entry, ComboBox1->ItemIndex()));
-        item->Hint = entry;
         AddItemIcon(entry);
         FLaunchList->Add(entry);
-        item->ImageIndex = FNextIndex;
-        item->OnClick = [this](TObject* sender) { LaunchItemClick(sender); };
-        item->SetName("smn" + IntToStr(FNextIndex));
-        item->Tag = FNextIndex;
-        head->Add(item);
+        head->Add(
+            MakeCatalogueItem(entry, DisplayName(entry, ComboBox1->ItemIndex()), "smn", true));
         FNextIndex += 1;
     }
 }
@@ -244,24 +252,19 @@ void TFmMein::AddFolderRoot(const std::string& path) {
 }
 
 void TFmMein::AddNodeChildren(const TStringList& list, TTreeNode* node) {
-    TTreeNodes* nodes = TreeView1->Items();
     for (int i = 0; i < list.Count(); ++i) {
         const std::string& entry = list.Strings(i);
         if (ExpandsFolder(entry)) {
             const std::unique_ptr<TStringList> sublist = ListFolderSorted(entry);
             if (sublist->Count() == 0)
                 continue;
-            TTreeNode* child = nodes->AddChild(node, DisplayName(entry, ComboBox2->ItemIndex()));
-            child->SetImageIndex(FNextIndex);
-            child->SetSelectedIndex(FNextIndex);
+            TTreeNode* child = MakeCatalogueNode(node, entry);
             FNextIndex += 1;
             OpenFolder open(FExpanding, entry);
             AddNodeChildren(*sublist, child);
             continue;
         }
-        TTreeNode* child = nodes->AddChild(node, DisplayName(entry, ComboBox2->ItemIndex()));
-        child->SetImageIndex(FNextIndex);
-        child->SetSelectedIndex(FNextIndex);
+        MakeCatalogueNode(node, entry);
         FNextIndex += 1;
     }
 }

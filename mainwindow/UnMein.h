@@ -113,6 +113,9 @@ public:
     void AppendRoot(const std::string& path);
     bool KeepFoldersWhole() const;
     void AddItemIcon(const std::string& path);
+    TMenuItem* MakeCatalogueItem(const std::string& path, const std::string& caption,
+                                 const char* namePrefix, bool launches);
+    TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path);
     void AddRootMenuItem(const std::string& path);
     TTreeNode* AddFirstRootNode(const std::string& path);
     TTreeNode* AddRootNode(const std::string& path);

@@ -188,10 +188,9 @@ HWND CreateHiddenWindow(const std::string& className, WNDPROC proc, THiddenWindo
                         const std::string& title) {
     RegisterWindowClass(className, proc);
     const bool topLevel = kind == THiddenWindowKind::TopLevel;
-    HWND wnd = CreateWindowExA(topLevel ? WS_EX_TOOLWINDOW : 0, className.c_str(), title.c_str(),
-                               topLevel ? WS_POPUP : 0, 0, 0, 0, 0,
-                               topLevel ? nullptr : HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+    HWND wnd = CreateWindowExA(
+        topLevel ? WS_EX_TOOLWINDOW : 0, className.c_str(), title.c_str(), topLevel ? WS_POPUP : 0,
+        0, 0, 0, 0, topLevel ? nullptr : HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!wnd) {
         const DWORD error = GetLastError();
         throw Exception("CreateWindowEx failed: " + className + " (" + IntToStr(error) + ")");
