@@ -147,11 +147,6 @@ const std::string& TStringList::Strings(int index) const {
     return FItems[static_cast<size_t>(index)].text;
 }
 
-void TStringList::SetStrings(int index, const std::string& value) {
-    CheckIndex(index);
-    FItems[static_cast<size_t>(index)].text = value;
-}
-
 TObject* TStringList::Objects(int index) const {
     CheckIndex(index);
     return FItems[static_cast<size_t>(index)].object;

@@ -96,7 +96,6 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::string& Strings(int index) const;
     const std::string& operator[](int index) const { return Strings(index); }
-    void SetStrings(int index, const std::string& value);
     TObject* Objects(int index) const;
 
     int Add(const std::string& s) { return AddObject(s, nullptr); }

@@ -162,7 +162,6 @@ class TTabSheet : public TWinControl {
 public:
     explicit TTabSheet(TComponent* owner);
     ~TTabSheet() override;
-    TPageControl* PageControl() const { return FPageControl; }
     // Makes this sheet a page of the control (its tab is appended).
     void SetPageControl(TPageControl* pageControl);
     int PageIndex() const;
@@ -180,7 +179,6 @@ public:
     explicit TPageControl(TComponent* owner);
     ~TPageControl() override;
     int PageCount() const { return static_cast<int>(FPages.size()); }
-    TTabSheet* Pages(int index) const { return FPages.at(static_cast<size_t>(index)); }
     TTabSheet* ActivePage() const { return FActive; }
     void SetActivePage(TTabSheet* page);
     TNotifyEvent OnChange;

@@ -186,18 +186,6 @@ void TWinControl::RescaleChildren() {
 
 void TWinControl::DpiChanged() {}
 
-int TWinControl::ClientWidth() {
-    RECT r{};
-    GetClientRect(Handle(), &r);
-    return r.right - r.left;
-}
-
-int TWinControl::ClientHeight() {
-    RECT r{};
-    GetClientRect(Handle(), &r);
-    return r.bottom - r.top;
-}
-
 void TWinControl::SetVisible(bool value) {
     FVisible = value;
     // A top-level window is made when it is first shown.
@@ -239,12 +227,6 @@ void TWinControl::ApplyFont() {
     if (FHandle)
         SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()->Handle(Dpi())),
                      FALSE);
-}
-
-LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
-    TMessage message{msg, wParam, lParam, 0};
-    WndProc(message);
-    return message.Result;
 }
 
 void TWinControl::DefaultHandler(TMessage& message) {

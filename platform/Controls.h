@@ -49,7 +49,6 @@ public:
 
     TWinControl* Parent() const { return FParent; }
     void SetParent(TWinControl* parent);
-    int ControlCount() const { return static_cast<int>(FChildren.size()); }
     TWinControl* Controls(int index) const { return FChildren.at(static_cast<size_t>(index)); }
 
     // The window handle; reading it creates the window (and its parent's).
@@ -75,8 +74,6 @@ public:
     // their scaled places and get fonts of the new size. The window's own
     // rectangle is the caller's to set.
     void ChangeDpi(int dpi);
-    int ClientWidth();
-    int ClientHeight();
 
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool value);
@@ -101,9 +98,6 @@ public:
 
     // The control whose window this is, for windows made by this library.
     static TWinControl* FromHandle(HWND hwnd);
-
-    // Runs a message through this control as if the window had received it.
-    LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
 
 protected:
     virtual void CreateParams(TCreateParams& params);

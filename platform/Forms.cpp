@@ -208,8 +208,6 @@ HWND TApplication::Handle() {
 }
 
 std::string TApplication::Title() const {
-    if (!FTitle.empty())
-        return FTitle;
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     return TitleFromExecutable(path);

@@ -24,7 +24,6 @@ public:
     // Frees the form once the message loop next runs, not now.
     void Release();
     virtual bool CloseQuery();
-    bool ShowingModal() const { return false; }
 
     TCloseQueryEvent OnCloseQuery;
     TNotifyEvent OnActivate;
@@ -33,7 +32,6 @@ public:
     TNotifyEvent OnCreate;
     // Runs OnCreate once; the application does this for the forms it creates.
     void DoCreate();
-    bool Created() const { return FCreated; }
     void SetVisible(bool value) override;
 
 protected:
@@ -74,7 +72,6 @@ public:
     // first character.
     std::string Title() const;
     static std::string TitleFromExecutable(const std::string& path);
-    void SetTitle(const std::string& title) { FTitle = title; }
     TIcon* Icon() { return &FIcon; }
     TForm* MainForm() const { return FMainForm; }
     TForm* ActiveForm() const { return FActiveForm; }
@@ -122,7 +119,6 @@ private:
     TForm* FActiveForm = nullptr;
     bool FTerminated = false;
     HWND FHandle = nullptr;
-    std::string FTitle;
     TIcon FIcon;
     std::map<int, TWindowHook> FHooks;
     int FNextHookId = 1;

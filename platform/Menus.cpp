@@ -277,13 +277,6 @@ TMenuItem* TMenuItem::Items(int index) const {
     return FItems[static_cast<size_t>(index)];
 }
 
-int TMenuItem::MenuIndex() const {
-    if (!FParent)
-        return -1;
-    const auto& siblings = FParent->FItems;
-    return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
-}
-
 void TMenuItem::Click() {
     if (OnClick)
         OnClick(this);

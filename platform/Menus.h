@@ -36,7 +36,6 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TMenuItem* Items(int index) const;
     TMenuItem* Parent() const { return FParent; }
-    int MenuIndex() const;
     // Fires OnClick with this item as sender.
     virtual void Click();
 

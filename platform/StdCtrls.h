@@ -62,7 +62,6 @@ public:
     void SetCaption(const std::string& caption);
     // Height of the entries of the list in pixels at 96 DPI (scaled to the
     // window's); 0 keeps the font's.
-    int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int height);
     // A picked entry or text typed into the edit field.
     TNotifyEvent OnChange;
