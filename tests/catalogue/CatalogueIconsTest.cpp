@@ -9,6 +9,7 @@
 
 #include "support/FormDriving.h"
 #include "support/IconFixtures.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -17,34 +18,35 @@ namespace {
 
 constexpr int kSize = 16;
 
-class CatalogueIcons : public ::testing::Test {
+// The catalogue is built by hand here: the form is not created.
+class CatalogueIcons : public MainFormTest {
 protected:
+    CatalogueIcons() : MainFormTest(Start::Uncreated) {}
     void SetUp() override {
+        MainFormTest::SetUp();
         ASSERT_EQ(form->ImageList1->Width(), kSize);
-        FolderMode = 0;
         form->ComboBox1->SetItemIndex(1);
         form->ComboBox2->SetItemIndex(0);
         // Programs with pictures of their own, at two depths, shortcuts to
         // them, and documents of several types, two of each type.
-        Docs = temp.Folder("docs");
+        Docs = folder.Folder("docs");
         for (int i = 0; i < 3; ++i) {
             const std::string sub = i == 2 ? "docs\\tools\\" : "docs\\";
-            Programs.push_back(temp / (sub + "prog" + std::to_string(i) + ".exe"));
-            CreateFolders(temp / sub);
+            Programs.push_back(folder / (sub + "prog" + std::to_string(i) + ".exe"));
+            CreateFolders(folder / sub);
             MakeProgramWithIcon(DORVANE_TINY_PROGRAM_EXE, Programs.back(), ProgramColor(i * 97));
         }
-        MakeLink(temp / "docs\\link to prog0.lnk", Programs[0]);
-        Icons = {temp / "docs\\red.ico", temp / "docs\\tools\\blue.ico"};
+        MakeLink(folder / "docs\\link to prog0.lnk", Programs[0]);
+        Icons = {folder / "docs\\red.ico", folder / "docs\\tools\\blue.ico"};
         MakeIconFile(Icons[0], RGB(220, 20, 20));
         MakeIconFile(Icons[1], RGB(20, 20, 220));
-        MakeLink(temp / "docs\\tools\\link to prog1.lnk", Programs[1]);
+        MakeLink(folder / "docs\\tools\\link to prog1.lnk", Programs[1]);
         for (const char* name : {"a.txt", "b.txt", "c.bmp", "d.bmp", "e.ini", "f.html", "g.zip",
                                  "h.dat", "noext", "tools\\i.txt", "tools\\deeper\\j.ini"})
-            temp.File(std::string("docs\\") + name, "x");
+            folder.File(std::string("docs\\") + name, "x");
         Single = Programs[1];
-        Missing = temp / "gone\\missing.txt";
+        Missing = folder / "gone\\missing.txt";
     }
-    void TearDown() override { FolderMode = 0; }
 
     // Handles messages until every icon is in place, for at most a minute.
     bool SettleIcons() {
@@ -102,9 +104,6 @@ protected:
         }
     }
 
-    StrayBoxes boxes;
-    TempFolder temp;
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string Docs, Single, Missing;
     std::vector<std::string> Programs, Icons;
 };
@@ -150,8 +149,8 @@ TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
     // A path changes what it is: the folder "swap.exe" becomes a program of
     // that name, with another last-write time, and the missing file
     // appears. The next rebuild shows their new pictures.
-    const std::string swap = temp.Folder("docs\\swap.exe");
-    temp.File("docs\\swap.exe\\inside.txt", "x");
+    const std::string swap = folder.Folder("docs\\swap.exe");
+    folder.File("docs\\swap.exe\\inside.txt", "x");
     Click(form->Button5); // "再構築"
     ASSERT_TRUE(SettleIcons());
     ExpectShellIcons();
@@ -159,7 +158,7 @@ TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
     RemoveTree(swap);
     Sleep(20);
     MakeProgramWithIcon(DORVANE_TINY_PROGRAM_EXE, swap, ProgramColor(7));
-    temp.File("gone\\missing.txt", "now here");
+    folder.File("gone\\missing.txt", "now here");
     ASSERT_GT(Differences(ShellPicture(swap), before), 20);
     Click(form->Button5);
     ASSERT_TRUE(SettleIcons());
@@ -170,9 +169,9 @@ TEST_F(CatalogueIcons, ACatalogueRebuiltWhileIconsAreOnTheirWayEndsWithItsOwnIco
     // Everything new to the fetcher, so most icons are still on their way
     // when the catalogue is cleared and built again in another order.
     std::vector<std::string> roots;
-    CreateFolders(temp / "more");
+    CreateFolders(folder / "more");
     for (int i = 0; i < 12; ++i) {
-        roots.push_back(temp / ("more\\p" + std::to_string(i) + ".ico"));
+        roots.push_back(folder / ("more\\p" + std::to_string(i) + ".ico"));
         MakeIconFile(roots.back(), ProgramColor(500 + 31 * i));
     }
     SetCatalogue(*form, roots);

@@ -3,21 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/MyFileOperation.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
 
 namespace {
 
-class Catalogue : public ::testing::Test {
+// The catalogue is built by hand here: the form is not created.
+class Catalogue : public MainFormTest {
 protected:
+    Catalogue() : MainFormTest(Start::Uncreated) {}
     void SetUp() override {
-        FolderMode = 0;
+        MainFormTest::SetUp();
         form->ComboBox1->SetItemIndex(1);
         form->ComboBox2->SetItemIndex(0);
     }
-    void TearDown() override { FolderMode = 0; }
-
     void Register(std::vector<std::string> paths) {
         for (const auto& p : paths)
             form->FRegistList->Add(p);
@@ -70,9 +71,6 @@ protected:
             }
         }
     }
-
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
-    TempFolder temp;
 };
 
 TEST_F(Catalogue, EmptyListGivesEmptyStructures) {
@@ -87,12 +85,12 @@ TEST_F(Catalogue, EmptyListGivesEmptyStructures) {
 
 // A file, a folder B (holding x and S, which holds y), a file C.
 TEST_F(Catalogue, WorkedExample) {
-    const std::string A = temp.File("A.exe");
-    const std::string B = temp.Folder("B");
-    const std::string x = temp.File("B\\x.txt");
-    const std::string S = temp.Folder("B\\S");
-    const std::string y = temp.File("B\\S\\y.txt");
-    const std::string C = temp.File("C.txt");
+    const std::string A = folder.File("A.exe");
+    const std::string B = folder.Folder("B");
+    const std::string x = folder.File("B\\x.txt");
+    const std::string S = folder.Folder("B\\S");
+    const std::string y = folder.File("B\\S\\y.txt");
+    const std::string C = folder.File("C.txt");
     Register({A, B, C});
 
     EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, S, y, x, C}));
@@ -122,10 +120,10 @@ TEST_F(Catalogue, WorkedExample) {
 }
 
 TEST_F(Catalogue, KeptWholeFoldersAreSingleLaunchableEntries) {
-    const std::string A = temp.File("A.exe");
-    const std::string B = temp.Folder("B");
-    temp.File("B\\x.txt");
-    const std::string C = temp.File("C.txt");
+    const std::string A = folder.File("A.exe");
+    const std::string B = folder.Folder("B");
+    folder.File("B\\x.txt");
+    const std::string C = folder.File("C.txt");
     for (int mode : {1, -1, 2}) {
         FolderMode = mode;
         form->FRegistList->Clear();
@@ -141,10 +139,10 @@ TEST_F(Catalogue, KeptWholeFoldersAreSingleLaunchableEntries) {
 }
 
 TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
-    const std::string B = temp.Folder("B");
-    temp.Folder("B\\S");
-    temp.File("B\\S\\deep.txt");
-    const std::string C = temp.File("C.txt");
+    const std::string B = folder.Folder("B");
+    folder.Folder("B\\S");
+    folder.File("B\\S\\deep.txt");
+    const std::string C = folder.File("C.txt");
     Register({B});
     const int before = form->FNextIndex;
     form->FRegistList->Add(C);
@@ -161,7 +159,7 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
 }
 
 TEST_F(Catalogue, SamePathTwiceGivesTwoRoots) {
-    const std::string A = temp.File("A.txt");
+    const std::string A = folder.File("A.txt");
     Register({A, A});
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 2);
     EXPECT_EQ(Top(0)->Name(), "mn0");
@@ -171,9 +169,9 @@ TEST_F(Catalogue, SamePathTwiceGivesTwoRoots) {
 }
 
 TEST_F(Catalogue, DisplayModesForRootsAndNestedItems) {
-    const std::string A = temp.File("A.exe");
-    const std::string B = temp.Folder("B");
-    const std::string x = temp.File("B\\x.exe");
+    const std::string A = folder.File("A.exe");
+    const std::string B = folder.Folder("B");
+    const std::string x = folder.File("B\\x.exe");
     form->ComboBox1->SetItemIndex(0);
     form->ComboBox2->SetItemIndex(0);
     Register({A, B});
@@ -200,11 +198,11 @@ TEST_F(Catalogue, DisplayModesForRootsAndNestedItems) {
 }
 
 TEST_F(Catalogue, MissingPathsAndBadInputStaySingleEntries) {
-    const std::string gone = temp / "gone.exe";
-    const std::string blanks = "  " + temp.File("blank.txt") + "  ";
-    const std::string slash = temp.Folder("D") + "\\";
-    temp.File("D\\in.txt");
-    Register({gone, blanks, slash, temp / "goneFolder"});
+    const std::string gone = folder / "gone.exe";
+    const std::string blanks = "  " + folder.File("blank.txt") + "  ";
+    const std::string slash = folder.Folder("D") + "\\";
+    folder.File("D\\in.txt");
+    Register({gone, blanks, slash, folder / "goneFolder"});
     EXPECT_EQ(form->FRootCount, 4);
     EXPECT_EQ(form->FLaunchList->Strings(0), gone);
     EXPECT_EQ(form->FLaunchList->Strings(1), blanks);
@@ -213,11 +211,11 @@ TEST_F(Catalogue, MissingPathsAndBadInputStaySingleEntries) {
 }
 
 TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
-    const std::string A = temp.File("A.txt");
-    const std::string E = temp.Folder("Empty");
-    temp.Folder("Empty\\.git");
-    temp.File("Empty\\.git\\config");
-    const std::string C = temp.File("C.txt");
+    const std::string A = folder.File("A.txt");
+    const std::string E = folder.Folder("Empty");
+    folder.Folder("Empty\\.git");
+    folder.File("Empty\\.git\\config");
+    const std::string C = folder.File("C.txt");
     Register({A, E, C});
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 2) << "no top-level entry for an empty folder";
     EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, C}));
@@ -226,7 +224,7 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
     ExpectInvariant(false);
 
     // Appending after it still lines up.
-    const std::string D = temp.File("D.txt");
+    const std::string D = folder.File("D.txt");
     form->FRegistList->Add(D);
     form->AppendRoot(D);
     EXPECT_EQ(Nodes()->Root(3)->ImageIndex(), 2);
@@ -235,11 +233,11 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
 }
 
 TEST_F(Catalogue, NestedEmptyFoldersAreLeftOutOfBothPasses) {
-    const std::string B = temp.Folder("B");
-    temp.Folder("B\\Empty1");
-    temp.Folder("B\\Empty2\\Empty3");
-    const std::string z = temp.File("B\\z.txt");
-    const std::string C = temp.File("C.txt");
+    const std::string B = folder.Folder("B");
+    folder.Folder("B\\Empty1");
+    folder.Folder("B\\Empty2\\Empty3");
+    const std::string z = folder.File("B\\z.txt");
+    const std::string C = folder.File("C.txt");
     Register({B, C});
     // Empty2 lists Empty3, so it has a head (without children); Empty1 and
     // Empty3 list nothing and appear nowhere.
@@ -261,13 +259,13 @@ TEST_F(Catalogue, NestedEmptyFoldersAreLeftOutOfBothPasses) {
 }
 
 TEST_F(Catalogue, ThreeLevelsHiddenAndSystemEntries) {
-    const std::string R = temp.Folder("R");
-    temp.File("R\\L1\\L2\\L3\\leaf.txt");
-    const std::string hidden = temp.File("R\\hidden.txt");
+    const std::string R = folder.Folder("R");
+    folder.File("R\\L1\\L2\\L3\\leaf.txt");
+    const std::string hidden = folder.File("R\\hidden.txt");
     SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    const std::string system = temp.File("R\\system.txt");
+    const std::string system = folder.File("R\\system.txt");
     SetFileAttributesA(system.c_str(), FILE_ATTRIBUTE_SYSTEM);
-    temp.File("R\\.dotfile");
+    folder.File("R\\.dotfile");
     Register({R});
     TMenuItem* head = Top(0);
     ASSERT_EQ(head->Count(), 3); // L1, .dotfile, hidden.txt
@@ -280,13 +278,13 @@ TEST_F(Catalogue, ThreeLevelsHiddenAndSystemEntries) {
 }
 
 TEST_F(Catalogue, FolderLinkBackToAnAncestorEndsAndStaysAligned) {
-    const std::string R = temp.Folder("R");
-    temp.File("R\\a.txt");
-    temp.Folder("R\\Sub");
-    temp.File("R\\Sub\\b.txt");
-    const std::string loop = temp / "R\\Sub\\loop";
+    const std::string R = folder.Folder("R");
+    folder.File("R\\a.txt");
+    folder.Folder("R\\Sub");
+    folder.File("R\\Sub\\b.txt");
+    const std::string loop = folder / "R\\Sub\\loop";
     ASSERT_TRUE(MakeFolderLink(loop, R));
-    const std::string after = temp.File("after.txt");
+    const std::string after = folder.File("after.txt");
     Register({R, after});
     EXPECT_LT(form->FNextIndex, 20);
     bool loopIsEntry = false;
@@ -298,7 +296,7 @@ TEST_F(Catalogue, FolderLinkBackToAnAncestorEndsAndStaysAligned) {
 }
 
 TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
-    const std::string A = temp.File("A.txt");
+    const std::string A = folder.File("A.txt");
     Register({A});
     form->ClearCatalogue();
     EXPECT_EQ(form->FRegistList->Count(), 1);
@@ -313,7 +311,7 @@ TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
 }
 
 TEST_F(Catalogue, RebuildNamesDoNotCollide) {
-    const std::string A = temp.File("A.txt");
+    const std::string A = folder.File("A.txt");
     Register({A});
     form->ClearCatalogue();
     EXPECT_NO_THROW(form->BuildCatalogue());

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/MyFileOperation.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
 
 namespace {
 
-class DisplayNames : public ::testing::Test {
+// Names only: the form is not created.
+class DisplayNames : public MainFormTest {
 protected:
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
-    TempFolder temp;
+    DisplayNames() : MainFormTest(Start::Uncreated) {}
 };
 
 TEST_F(DisplayNames, ShortcutSuffixAndLaunchExtensions) {
@@ -26,7 +27,7 @@ TEST_F(DisplayNames, ShortcutSuffixAndLaunchExtensions) {
 }
 
 TEST_F(DisplayNames, FoldersRootsAndOtherModes) {
-    const std::string tools = temp.Folder("Tools");
+    const std::string tools = folder.Folder("Tools");
     EXPECT_EQ(form->DisplayName(tools, 2), "Tools");
     EXPECT_EQ(form->DisplayName("C:\\a.exe", 2), "\\a");
     EXPECT_EQ(form->DisplayName("C:\\", 1), "");
@@ -38,11 +39,11 @@ TEST_F(DisplayNames, FoldersRootsAndOtherModes) {
 
 TEST_F(DisplayNames, TrailByte5CInNames) {
     const std::string hyo = "\x95\x5C"; // 表
-    const std::string folder = temp.Folder(hyo);
-    const std::string file = temp.File(hyo + "\\" + hyo + ".exe");
+    const std::string dir = folder.Folder(hyo);
+    const std::string file = folder.File(hyo + "\\" + hyo + ".exe");
     EXPECT_EQ(form->DisplayName(file, 1), hyo);
     EXPECT_EQ(form->DisplayName(file, 2), hyo + "\\" + hyo);
-    EXPECT_EQ(form->DisplayName(folder, 2), hyo);
+    EXPECT_EQ(form->DisplayName(dir, 2), hyo);
 }
 
 } // namespace

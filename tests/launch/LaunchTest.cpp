@@ -8,6 +8,7 @@
 #include "support/FormDriving.h"
 #include "support/Launching.h"
 #include "support/MenuDriver.h"
+#include "support/MainFormFixture.h"
 #include "catalogue/MyFileOperation.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -40,17 +41,16 @@ std::string Quoted(const std::string& path) {
 
 // A main window with its catalogue, a current folder of its own and the
 // marker's records going to a file of the test.
-class Launch : public ::testing::Test {
+class Launch : public MainFormTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(GetACP(), 932u);
-        form->SetAppDir(folder.Folder("app"));
-        form->DoCreate();
-        form->Handle();
+        MainFormTest::SetUp();
         FOldFolder = CurrentFolder();
         ASSERT_TRUE(SetCurrentDirectoryA(launcherFolder.c_str()));
     }
     void TearDown() override { SetCurrentDirectoryA(FOldFolder.c_str()); }
+    std::string ProgramFolder() override { return folder.Folder("app"); }
 
     // A copy of the marker program at `relative` in the test's folder.
     std::string Program(const std::string& relative) {
@@ -78,11 +78,9 @@ protected:
     std::vector<MarkerRecord> Records(size_t count) { return WaitForMarkerRecords(out, count); }
     void ForgetRecords() { DeleteFileA(out.c_str()); }
 
-    TempFolder folder;
     const std::string launcherFolder = folder.Folder("launcher cwd");
     const std::string out = folder / "records.txt";
     ScopedEnvironment marker{kMarkerVariable, out};
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 
 private:
     std::string FOldFolder;
@@ -315,14 +313,12 @@ TEST_F(Launch, TheLaunchersShowRequestIsPassedOnToTheProgram) {
 }
 
 // Run only as the child of the test above.
-TEST(LaunchChild, DISABLED_LaunchesTheEntry) {
+class LaunchChild : public MainFormTest {};
+
+TEST_F(LaunchChild, DISABLED_LaunchesTheEntry) {
     char entryFile[MAX_PATH] = {};
     ASSERT_GT(GetEnvironmentVariableA(kChildEntryVariable, entryFile, MAX_PATH), 0u);
     const std::string entry = ReadFileBytes(entryFile);
-    TempFolder folder;
-    auto form = std::make_unique<TFmMein>(nullptr);
-    form->SetAppDir(folder.Path());
-    form->DoCreate();
     form->FRegistList->Add(entry);
     form->BuildCatalogue();
     MessageBoxRecorder boxes;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "platform/IniFiles.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -10,25 +11,15 @@
 
 namespace {
 
-class Commands : public ::testing::Test {
+class Commands : public MainFormTest {
 protected:
     void SetUp() override {
-        FolderMode = 0;
-        NoDuplicate = true;
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        form->Handle();
+        MainFormTest::SetUp();
         a = folder.File("a.txt", "a");
         b = folder.File("b.txt", "b");
         dir = folder.Folder("dir");
         folder.File("dir\\one.txt");
     }
-    void TearDown() override {
-        FolderMode = 0;
-        NoDuplicate = true;
-    }
-    // Destroying the window is the program's close: it saves.
-    void Close() { form.reset(); }
     std::string Ini(const char* section, const char* key) {
         TIniFile ini(folder / "qelmor.ini");
         return ini.ReadString(section, key, "<none>");
@@ -45,9 +36,6 @@ protected:
         EXPECT_FALSE(form->Label1->Caption().empty());
     }
 
-    StrayBoxes strayBoxes; // declared first so that it goes last
-    TempFolder folder;     // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a, b, dir;
 };
 
@@ -97,7 +85,7 @@ TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
     EXPECT_EQ(form->FLaunchList->Count(), 0);
     ExpectStillPending();
     const std::string startup = form->FStartupFile;
-    Close();
+    CloseForm();
     EXPECT_EQ(startup, folder / "default.dvn");
     EXPECT_TRUE(FileExists(startup));
     EXPECT_EQ(ReadFileBytes(startup), "");
@@ -121,18 +109,16 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
     ASSERT_EQ(answer.Requests().size(), 1u);
     EXPECT_FALSE(answer.Requests()[0].Save);
     EXPECT_EQ(answer.Requests()[0].DefaultExt, "dvn");
-    Close();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(chosen), a + "\r\n" + b + "\r\n");
     EXPECT_EQ(Ini("File", "Load"), chosen);
     EXPECT_FALSE(FileExists(folder / "default.dvn"));
 
     // The next start loads it.
-    TFmMein next(nullptr);
-    next.SetAppDir(folder.Path());
-    next.DoCreate();
-    EXPECT_EQ(next.FRegistList->ToVector(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(next.Label6->Caption(), chosen);
-    next.FRegistList->Clear(); // what the next close writes does not matter here
+    CreateForm();
+    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(form->Label6->Caption(), chosen);
+    form->FRegistList->Clear(); // what the next close writes does not matter here
 }
 
 TEST_F(Commands, BackToTheDefaultStartupFile) {
@@ -144,7 +130,7 @@ TEST_F(Commands, BackToTheDefaultStartupFile) {
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(form->FStartupFile, folder.Path() + "\\default.dvn");
     EXPECT_EQ(form->Label6->Caption(), form->FStartupFile);
-    Close();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), a + "\r\n");
     EXPECT_FALSE(FileExists(folder / "other.dvn"));
     EXPECT_EQ(Ini("File", "Load"), folder / "default.dvn");
@@ -169,7 +155,7 @@ TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
     EXPECT_EQ(form->FLaunchList->Strings(0), b);
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
     ExpectStillPending();
-    Close();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), b + "\r\n" + dir + "\r\n");
     EXPECT_EQ(ReadFileBytes(other), b + "\r\n" + dir + "\r\n") << "the loaded file is unchanged";
 }
@@ -190,7 +176,7 @@ TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
     EXPECT_TRUE(answer.Requests()[0].Save);
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
     form->ClearAll();
-    Close();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n") << "not written again at close";
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), "");
 }
@@ -218,7 +204,7 @@ TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
     EXPECT_FALSE(NoDuplicate);
     form->OfferCandidate(dir);
     EXPECT_EQ(form->FRegistList->Count(), 2) << "the next registration allows a duplicate";
-    Close();
+    CloseForm();
     EXPECT_EQ(Ini("Folder", "Expand"), "1");
     EXPECT_EQ(Ini("Regist", "Multi"), "0");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "platform/Handles.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
@@ -15,13 +16,8 @@
 
 namespace {
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public MainFormTest {
 protected:
-    void SetUp() override {
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        form->Handle();
-    }
     void MakePending(const std::string& path) {
         form->FCandidate = path;
         form->FRegistered = false;
@@ -29,8 +25,6 @@ protected:
         form->btnRegist->SetEnabled(true);
     }
     bool Visible() { return IsWindowVisible(form->Handle()) != FALSE; }
-    TempFolder folder; // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
 
 // A solid icon of one colour at the standard size.
@@ -256,40 +250,34 @@ TEST_F(Lifecycle, MainWindowLayout) {
 
 // ------------------------------------------------------------ saving
 
-class Saving : public ::testing::Test {
+// Each test writes its files first and creates the form itself.
+class Saving : public MainFormTest {
 protected:
-    std::unique_ptr<TFmMein> MakeForm() {
-        auto form = std::make_unique<TFmMein>(nullptr);
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        return form;
-    }
+    Saving() : MainFormTest(Start::Later) {}
     std::string List() { return ReadFileBytes(folder / "default.dvn"); }
-    TempFolder folder;
 };
 
 TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
     const std::string a = folder.File("a.txt");
-    {
-        auto form = MakeForm();
-        form->FRegistList->Add(a);
-        form->CheckBox1->SetChecked(true);
-    }
+    CreateForm();
+    form->FRegistList->Add(a);
+    form->CheckBox1->SetChecked(true);
+    CloseForm();
     EXPECT_EQ(List(), a + "\r\n");
     const std::string ini = ReadFileBytes(folder / "qelmor.ini");
     EXPECT_NE(ini.find("DDReg=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Load=" + (folder / "default.dvn")), std::string::npos) << ini;
 
     // A new run comes back to the same state.
-    auto again = MakeForm();
-    EXPECT_EQ(again->FRegistList->ToVector(), std::vector<std::string>{a});
-    EXPECT_TRUE(again->CheckBox1->Checked());
-    EXPECT_EQ(again->Caption(), "Dorvane v1.00");
+    CreateForm();
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_TRUE(form->CheckBox1->Checked());
+    EXPECT_EQ(form->Caption(), "Dorvane v1.00");
 }
 
 TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     const std::string a = folder.File("a.txt");
-    auto form = MakeForm();
+    CreateForm();
     form->FRegistList->Add(a);
     const LRESULT answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, TRUE);
@@ -303,7 +291,7 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     EXPECT_EQ(List(), "");
     const std::string b = folder.File("b.txt");
     form->FRegistList->Add(b);
-    form.reset();
+    CloseForm();
     EXPECT_EQ(List(), b + "\r\n");
 }
 
@@ -316,8 +304,7 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
     const std::string list = folder.File("default.dvn", a + "\r\n" + b + "\r\n");
     const std::string ini = folder.File("qelmor.ini", "[Regist]\r\nDDReg=1\r\n");
     MessageBoxRecorder boxes;
-    auto form = std::make_unique<TFmMein>(nullptr);
-    form->SetAppDir(folder.Path());
+    NewForm();
     LRESULT answer = FALSE;
     const TNotifyEvent create = form->OnCreate;
     form->OnCreate = [&](TObject* sender) {
@@ -334,7 +321,7 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
     const std::string c = folder.File("c.txt");
     form->FRegistList->Add(c);
-    form.reset();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n" + c + "\r\n");
 }
 
@@ -345,20 +332,19 @@ TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
     const std::string a = folder.File("a.txt");
     const std::string list = folder.File("default.dvn", a + "\r\n");
     MessageBoxRecorder boxes;
-    auto form = std::make_unique<TFmMein>(nullptr);
-    form->SetAppDir(folder.Path());
+    NewForm();
     auto blocker = std::make_unique<TComponent>(form.get());
     blocker->SetName("mn0");
     form->DoCreate();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "the build error is reported";
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
     blocker.reset();
-    form.reset();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
 }
 
 TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
-    auto form = MakeForm();
+    CreateForm();
     form->FRegistList->Add(folder.File("a.txt"));
     folder.File("qelmor.ini", "[Folder]\r\nExpand=1\r\n");
     form->FStartupFile = folder / "missing-folder\\list.dvn";
@@ -380,7 +366,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     FmOpen = new TFmOpen(Application);
     FmOpen->ShowAndPaint();
     MessageBoxRecorder boxes;
-    auto form = MakeForm();
+    CreateForm();
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], "ファイル " + list + " は開けません.");
     EXPECT_EQ(FmOpen, nullptr) << "the splash is released all the same";
@@ -400,7 +386,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     // Once it can be read, this run's entries are added after its own.
     const std::string b = folder.File("b.txt");
     form->FRegistList->Add(b);
-    form.reset();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n");
 }
 
@@ -421,8 +407,10 @@ BOOL WINAPI LateShell(DWORD message, PNOTIFYICONDATAA) {
     return FALSE;
 }
 
-class LateTaskbar : public ::testing::Test {
+// Each test creates the form itself, once the shell is set to refuse.
+class LateTaskbar : public MainFormTest {
 protected:
+    LateTaskbar() : MainFormTest(Start::Later) {}
     void SetUp() override {
         AddsSeen = 0;
         TrayRetryInterval = 50;
@@ -430,20 +418,15 @@ protected:
         // The test program has no icon resource: the application's icon
         // makes the tray icon visible.
         Application->Icon()->SetHandle(SystemIcon());
+        MainFormTest::SetUp();
     }
     void TearDown() override {
+        CloseForm(); // while this shell and these boxes are still in place
         SetShellNotifyIcon(FShell);
         TrayRetryInterval = FInterval;
         TrayRetryPeriod = FPeriod;
         Application->Icon()->Clear();
     }
-    std::unique_ptr<TFmMein> Start() {
-        auto form = std::make_unique<TFmMein>(nullptr);
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        return form;
-    }
-    TempFolder folder;
     MessageBoxRecorder boxes;
 
 private:
@@ -454,7 +437,7 @@ private:
 
 TEST_F(LateTaskbar, TheIconComesInLaterWithoutAWordAndTheWindowStaysHidden) {
     RefusedAdds = 4;
-    auto form = Start();
+    CreateForm();
     EXPECT_FALSE(form->TrayIcon1->Added());
     PumpFor(5000, [&] { return form->TrayIcon1->Added(); });
     EXPECT_TRUE(form->TrayIcon1->Added());
@@ -466,7 +449,7 @@ TEST_F(LateTaskbar, TheIconComesInLaterWithoutAWordAndTheWindowStaysHidden) {
 TEST_F(LateTaskbar, NoIconForTheWholeWhileShowsTheMessageOnceAndTheWindow) {
     RefusedAdds = -1;
     const std::string a = folder.File("a.txt");
-    auto form = Start();
+    CreateForm();
     EXPECT_FALSE(IsWindowVisible(form->Handle())) << "not before the while is over";
     PumpFor(5000, [&] { return !boxes.Texts().empty(); });
     PumpFor(300);
@@ -478,7 +461,7 @@ TEST_F(LateTaskbar, NoIconForTheWholeWhileShowsTheMessageOnceAndTheWindow) {
     form->FRegistList->Add(a);
     form->BitBtn1Click(nullptr);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
-    form.reset();
+    CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), a + "\r\n");
     EXPECT_NE(ReadFileBytes(folder / "qelmor.ini").find("[File]"), std::string::npos);
     EXPECT_EQ(boxes.Texts().size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "catalogue/Strfunc.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -16,23 +17,15 @@ const char kDuplicate[] = "既に登録済みのファイルです。";
 const char kAlreadyRegistered[] = "既に登録されています。";
 const char kNothingToRegister[] = "登録対象ファイルがありません。";
 
-class Registration : public ::testing::Test {
+class Registration : public MainFormTest {
 protected:
     void SetUp() override {
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        form->Handle();
-        FolderMode = 0;
-        NoDuplicate = true;
+        MainFormTest::SetUp();
         form->CheckBox1->SetChecked(false);
         a = folder.File("a.txt", "a");
         b = folder.File("b.txt", "b");
     }
-    void TearDown() override {
-        FolderMode = 0;
-        NoDuplicate = true;
-        Screen->SetCursor(crDefault);
-    }
+    void TearDown() override { Screen->SetCursor(crDefault); }
 
     enum class State { None, Pending, RegisteredAndShown };
     State Current() {
@@ -56,9 +49,6 @@ protected:
         return nodes->RootCount() ? nodes->Root(nodes->RootCount() - 1)->Text() : "";
     }
 
-    StrayBoxes strayBoxes; // declared first so that it goes last
-    TempFolder folder;     // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a, b;
 };
 

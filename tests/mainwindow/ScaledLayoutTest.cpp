@@ -10,6 +10,7 @@
 #include "support/DialogDriver.h"
 #include "platform/Dpi.h"
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
 #include "mainwindow/Unopen.h"
@@ -125,19 +126,15 @@ void ExpectLaidOutAt(TFmMein& form, int dpi) {
     EXPECT_EQ(SendMessageA(form.TreeView1->Handle(), TVM_GETINDENT, 0, 0), At(19, dpi));
 }
 
-class ScaledLayout : public ::testing::Test {
+class ScaledLayout : public MainFormTest {
 protected:
     void SetUp() override {
         // Everything below means something only at the resolution this
         // program was built for.
         ASSERT_EQ(SystemDpi(), kDpi) << "the Wine prefix is not set to " << kDpi << " DPI";
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        form->Handle();
+        MainFormTest::SetUp();
         ASSERT_EQ(WindowDpi(form->Handle()), kDpi);
     }
-    TempFolder folder; // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
 
 TEST_F(ScaledLayout, MainWindowAndItsControls) {

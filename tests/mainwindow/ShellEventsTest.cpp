@@ -8,6 +8,7 @@
 
 #include "support/DialogDriver.h"
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "catalogue/Strfunc.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -30,21 +31,12 @@ std::string SelectedText(HWND tree) {
     return text;
 }
 
-class ShellEvents : public ::testing::Test {
+class ShellEvents : public MainFormTest {
 protected:
-    void SetUp() override {
-        NoDuplicate = true;
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
-        form->Handle();
-    }
     void Drop(const std::vector<std::string>& names) {
         SendMessageA(form->Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(MakeDrop(names, {40, 50})), 0);
     }
-    StrayBoxes strayBoxes; // declared first so that it goes last
-    TempFolder folder;     // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
 };
 
 TEST_F(ShellEvents, TheWholeWindowAcceptsDroppedFiles) {

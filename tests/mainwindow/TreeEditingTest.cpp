@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -34,13 +35,11 @@ LPARAM At(POINT p) {
     return MAKELPARAM(p.x, p.y);
 }
 
-class TreeEditing : public ::testing::Test {
+class TreeEditing : public MainFormTest {
 protected:
     void SetUp() override {
         GetKeyboardState(savedKeys);
-        FolderMode = 0;
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
+        MainFormTest::SetUp();
         form->ComboBox2->SetItemIndex(0); // full paths: a root's text is its entry
         A = folder.File("A.txt");
         B = folder.File("B.txt");
@@ -108,9 +107,6 @@ protected:
     }
     void PressKey(WORD key) { SendMessageA(Tree()->Handle(), WM_KEYDOWN, key, 1); }
 
-    StrayBoxes strayBoxes; // declared first so that it goes last
-    TempFolder folder;     // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string A, B, C, D;
     BYTE savedKeys[256] = {};
 };

@@ -8,6 +8,7 @@
 
 #include "support/DialogDriver.h"
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "support/ImportPatch.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
@@ -28,13 +29,10 @@ POINT Center(const RECT& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-class UserInput : public ::testing::Test {
+class UserInput : public MainFormTest {
 protected:
     void SetUp() override {
-        FolderMode = 0;
-        NoDuplicate = true;
-        form->SetAppDir(folder.Path());
-        form->DoCreate();
+        MainFormTest::SetUp();
         form->ComboBox2->SetItemIndex(0); // full paths: a root's text is its entry
         A = folder.File("A.txt", "a");
         B = folder.File("B.txt", "b");
@@ -45,11 +43,7 @@ protected:
         form->ShowForm();
         PumpMessages();
     }
-    void TearDown() override {
-        FolderMode = 0;
-        NoDuplicate = true;
-        Screen->SetCursor(crDefault);
-    }
+    void TearDown() override { Screen->SetCursor(crDefault); }
     TTreeView* Tree() { return form->TreeView1; }
     TTreeNode* Root(int i) { return Tree()->Items()->Root(i); }
     std::vector<std::string> LauncherTexts() {
@@ -60,9 +54,6 @@ protected:
         return texts;
     }
 
-    StrayBoxes strayBoxes; // declared first so that it goes last
-    TempFolder folder;     // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string A, B, C, D;
 };
 

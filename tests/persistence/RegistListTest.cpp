@@ -4,6 +4,7 @@
 
 #include "platform/FileErrors.h"
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "platform/Handles.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -63,16 +64,17 @@ TEST(ListFileWriter, EndsEveryLineWithCrLfAndNothingElse) {
     EXPECT_EQ(FilesBelow(folder.Path()), std::vector<std::string>{path});
 }
 
-class RegistList : public ::testing::Test {
+// The form is created by the tests that need its window.
+class RegistList : public MainFormTest {
 protected:
+    RegistList() : MainFormTest(Start::Uncreated) {}
     void SetUp() override {
+        MainFormTest::SetUp();
         FolderMode = 1; // whole folders keep the catalogue small
-        form->SetAppDir(folder.Path());
         a = folder.File("items\\a.txt", "a");
         b = folder.File("items\\b.txt", "b");
         sub = folder.Folder("items\\sub");
     }
-    void TearDown() override { FolderMode = 0; }
     std::vector<std::string> Roots() {
         std::vector<std::string> texts;
         for (int k = 0; k < form->TreeView1->Items()->RootCount(); ++k)
@@ -87,8 +89,6 @@ protected:
         EXPECT_EQ(form->FRootCount, static_cast<int>(paths.size()));
     }
 
-    TempFolder folder;
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a, b, sub;
 };
 
@@ -311,7 +311,7 @@ TEST_F(RegistList, ListsAreSavedWhereverWindowsCanWriteThem) {
         Click(form->SpeedButton2);
     }
     MessageBoxRecorder boxes;
-    form.reset();
+    CloseForm();
     EXPECT_TRUE(boxes.Texts().empty()) << Printable(boxes.Texts().empty() ? "" : boxes.Texts()[0]);
     EXPECT_EQ(ReadFileBytes(last), b + "\r\n");
 }

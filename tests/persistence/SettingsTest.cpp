@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FormDriving.h"
+#include "support/MainFormFixture.h"
 #include "platform/IniFiles.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -8,19 +9,12 @@
 
 namespace {
 
-class Settings : public ::testing::Test {
+// The settings are read and written by hand here: the form is not created.
+class Settings : public MainFormTest {
 protected:
-    void SetUp() override { form->SetAppDir(program.Path()); }
-    void TearDown() override {
-        FolderMode = 0;
-        NoDuplicate = true;
-    }
-    std::string Ini() const { return program / "qelmor.ini"; }
-    void WriteIni(const std::string& body) { program.File("qelmor.ini", body); }
-
-    StrayBoxes strayBoxes; // declared first so that it goes last
-    TempFolder program;
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
+    Settings() : MainFormTest(Start::Uncreated) {}
+    std::string Ini() const { return folder / "qelmor.ini"; }
+    void WriteIni(const std::string& body) { folder.File("qelmor.ini", body); }
 };
 
 TEST_F(Settings, AMissingFileGivesTheDefaults) {
@@ -42,7 +36,7 @@ TEST_F(Settings, AMissingFileGivesTheDefaults) {
     EXPECT_EQ(form->ComboBox3->ItemIndex(), 0);
     EXPECT_TRUE(form->CheckBox3->Checked());
     form->ApplyStartupFile();
-    EXPECT_EQ(form->FStartupFile, program / "default.dvn");
+    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
 }
 
 TEST_F(Settings, ReadsEveryKey) {
@@ -71,7 +65,7 @@ TEST_F(Settings, BadValuesGiveDefaultsAndUnshownValuesSurvive) {
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
     EXPECT_EQ(form->FStartupFile, "");
     form->ApplyStartupFile();
-    EXPECT_EQ(form->FStartupFile, program / "default.dvn");
+    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
 
     form->WriteSettings();
     const TIniFile ini(Ini());
@@ -80,7 +74,7 @@ TEST_F(Settings, BadValuesGiveDefaultsAndUnshownValuesSurvive) {
     EXPECT_EQ(ini.ReadString("Regist", "DDReg", "?"), "0");
     EXPECT_EQ(ini.ReadString("Text", "print1", "?"), "-1");
     EXPECT_EQ(ini.ReadString("Text", "print2", "?"), "0");
-    EXPECT_EQ(ini.ReadString("File", "Load", "?"), program / "default.dvn");
+    EXPECT_EQ(ini.ReadString("File", "Load", "?"), folder / "default.dvn");
 }
 
 TEST_F(Settings, MultiValuesOtherThanZeroMeanTrue) {
@@ -95,8 +89,6 @@ TEST_F(Settings, MultiValuesOtherThanZeroMeanTrue) {
 }
 
 TEST_F(Settings, TheControlsSetTheGlobals) {
-    FolderMode = 0;
-    NoDuplicate = true;
     // As the user would: a selection and a click reported by the controls.
     SendMessageA(form->ComboBox3->Handle(), CB_SETCURSEL, 1, 0);
     SendMessageA(form->Handle(), WM_COMMAND,
@@ -132,7 +124,7 @@ TEST_F(Settings, WritesSixKeysInOrder) {
 }
 
 TEST_F(Settings, ARefusedWriteIsShownWithThePath) {
-    form->SetAppDir(program / "gone");
+    form->SetAppDir(folder / "gone");
     MessageBoxRecorder boxes;
     try {
         form->WriteSettings();
@@ -140,13 +132,13 @@ TEST_F(Settings, ARefusedWriteIsShownWithThePath) {
         Application->HandleException(form.get());
     }
     EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{program / "gone\\qelmor.ini" + " に書き込めません."});
+              std::vector<std::string>{folder / "gone\\qelmor.ini" + " に書き込めません."});
 }
 
 TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     FolderMode = 1;
-    const std::string a = program.File("items\\a.txt");
-    const std::string sub = program.Folder("items\\sub");
+    const std::string a = folder.File("items\\a.txt");
+    const std::string sub = folder.Folder("items\\sub");
     form->ReadSettings();
     form->ApplyStartupFile();
     FolderMode = 1;
@@ -161,7 +153,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
 
     std::vector<std::string> names;
     for (const char* n : {"qelmor.ini", "default.dvn"})
-        if (FileExists(program / n))
+        if (FileExists(folder / n))
             names.push_back(n);
     EXPECT_EQ(names, (std::vector<std::string>{"qelmor.ini", "default.dvn"}));
     const TIniFile ini(Ini());
@@ -177,7 +169,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     FolderMode = 0;
     NoDuplicate = true;
     auto next = std::make_unique<TFmMein>(nullptr);
-    next->SetAppDir(program.Path());
+    next->SetAppDir(folder.Path());
     next->ReadSettings();
     next->ApplyStartupFile();
     EXPECT_EQ(FolderMode, 1);
@@ -187,8 +179,8 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     EXPECT_TRUE(next->CheckBox1->Checked());
     EXPECT_EQ(next->ComboBox1->ItemIndex(), 2);
     EXPECT_EQ(next->ComboBox2->ItemIndex(), 1);
-    EXPECT_EQ(next->FStartupFile, program / "default.dvn");
-    EXPECT_EQ(next->Label6->Caption(), program / "default.dvn");
+    EXPECT_EQ(next->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(next->Label6->Caption(), folder / "default.dvn");
     EXPECT_EQ(next->FRegistList->ToVector(), (std::vector<std::string>{a, sub}));
     EXPECT_EQ(next->FRootCount, 2);
 }

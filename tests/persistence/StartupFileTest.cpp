@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Handles.h"
 #include "persistence/StartupFile.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -66,37 +67,36 @@ TEST(ResolveStartupFile, OtherCaseOfTheDefaultNameIsJoinedWhenAbsent) {
     EXPECT_EQ(ResolveStartupFile("Default.dvn", program.Path() + "\\"), program / "Default.dvn");
 }
 
-class StartupFile : public ::testing::Test {
+// The startup file is applied by hand here: the form is not created.
+class StartupFile : public MainFormTest {
 protected:
+    StartupFile() : MainFormTest(Start::Uncreated) {}
     void SetUp() override {
+        MainFormTest::SetUp();
         FolderMode = 1;
-        form->SetAppDir(program.Path());
-        a = program.File("a.txt");
+        a = folder.File("a.txt");
     }
-    void TearDown() override { FolderMode = 0; }
-    TempFolder program;
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string a;
 };
 
 TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
-    program.File("default.dvn", a + "\r\n" + program / "gone.txt" + "\r\n");
+    folder.File("default.dvn", a + "\r\n" + folder / "gone.txt" + "\r\n");
     form->FStartupFile = "";
     form->ApplyStartupFile();
-    EXPECT_EQ(form->FStartupFile, program / "default.dvn");
-    EXPECT_EQ(form->Label6->Caption(), program / "default.dvn");
+    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->Label6->Caption(), folder / "default.dvn");
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
     EXPECT_EQ(form->FRootCount, 1);
 }
 
 TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
-    const std::string elsewhere = program / "moved\\start.dvn";
+    const std::string elsewhere = folder / "moved\\start.dvn";
     form->FStartupFile = elsewhere;
     form->ApplyStartupFile();
     EXPECT_EQ(form->FStartupFile, elsewhere);
     EXPECT_EQ(form->Label6->Caption(), elsewhere);
     EXPECT_EQ(form->FRegistList->Count(), 0);
-    program.Folder("moved");
+    folder.Folder("moved");
     form->FRegistList->Add(a);
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(elsewhere), a + "\r\n");
@@ -113,7 +113,7 @@ TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
 }
 
 TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
-    const std::string path = program.File("default.dvn", a + "\r\n");
+    const std::string path = folder.File("default.dvn", a + "\r\n");
     FileHandle lock(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(lock);

@@ -25,6 +25,7 @@
 
 #include "support/DialogDriver.h"
 #include "support/Launching.h"
+#include "support/MainFormFixture.h"
 #include "support/MenuDriver.h"
 #include "platform/SysUtils.h"
 #include "support/TestSupport.h"
@@ -180,9 +181,13 @@ struct Item {
     bool Marker; // a copy of the marker program
 };
 
-class EditingSession : public ::testing::Test {
+// The form is made by StartProgram, as the program makes it.
+class EditingSession : public MainFormTest {
 protected:
+    EditingSession() : MainFormTest(Start::Later) {}
+    std::string ProgramFolder() override { return appDir; }
     void SetUp() override {
+        MainFormTest::SetUp();
         const char* seedText = std::getenv("DORVANE_SESSION_SEED");
         seed = seedText && *seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
                                      : kDefaultSeed;
@@ -325,8 +330,7 @@ protected:
         Application->Handle();
         windowsBefore = TopWindowsOfThisProcess();
 
-        form = std::make_unique<TFmMein>(nullptr);
-        form->SetAppDir(appDir);
+        NewForm();
         Application->SetMainForm(form.get());
         form->DoCreate();
         form->ShowForm();
@@ -810,9 +814,8 @@ protected:
         }
     }
 
-    // Goes last: a box no step expected is answered, not waited on.
+    // Every box the session shows, answered and kept for ExpectBoxes.
     MessageBoxRecorder boxes;
-    TempFolder folder; // outlives the form, which saves into it
     unsigned seed = kDefaultSeed;
     std::mt19937 rng;
     std::vector<Item> items;
@@ -830,7 +833,6 @@ protected:
     std::map<std::string, int> operations; // how often each kind was chosen
     std::vector<TopWindow> windowsBefore;
     Model model;
-    std::unique_ptr<TFmMein> form; // goes first: its close saves into the folder
 };
 
 TEST_F(EditingSession, HundredsOfEditsEndInFilesThatMatchTheLastState) {

@@ -6,6 +6,7 @@
 
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
+#include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
 
@@ -44,13 +45,14 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 const char kSettings[] = "[Regist]\r\nDDReg=0\r\n[File]\r\nLoad=default.dvn\r\n";
 
-class ExitFaults : public ::testing::Test {
+// Each test creates the form in a program folder of its choice.
+class ExitFaults : public MainFormTest {
 protected:
+    ExitFaults() : MainFormTest(Start::Later) {}
+    std::string ProgramFolder() override { return FAppDir; }
     void MakeForm(const std::string& appDir) {
-        form = std::make_unique<TFmMein>(nullptr);
-        form->SetAppDir(appDir);
-        form->DoCreate();
-        form->Handle();
+        FAppDir = appDir;
+        CreateForm();
     }
     // Loads the list {A} from appDir, then adds B and changes a setting, so
     // that any write of either file would change its bytes.
@@ -80,16 +82,16 @@ protected:
             EXPECT_EQ(e.Message, message) << Printable(e.Message);
         }
         EXPECT_TRUE(boxes.Texts().empty()) << "raised for the caller to show";
-        form.reset();
+        CloseForm();
         ASSERT_EQ(boxes.Texts().size(), 1u) << "one error box at the end";
         EXPECT_EQ(boxes.Texts()[0], message + ".") << Printable(boxes.Texts()[0]);
         EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
     }
 
-    StrayBoxes strayBoxes; // goes last: a box nobody expected does not hang
-    TempFolder folder;     // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form;
     std::string A, B, list, settings;
+
+private:
+    std::string FAppDir;
 };
 
 TEST_F(ExitFaults, WithoutAFaultTheCloseWritesBothFilesAndNothingElse) {
@@ -97,7 +99,7 @@ TEST_F(ExitFaults, WithoutAFaultTheCloseWritesBothFilesAndNothingElse) {
     const auto before = Snapshot(folder.Path());
     {
         MessageBoxRecorder boxes;
-        form.reset();
+        CloseForm();
         EXPECT_TRUE(boxes.Texts().empty());
     }
     EXPECT_EQ(ReadFileBytes(list), A + "\r\n" + B + "\r\n");
@@ -180,7 +182,7 @@ TEST_F(ExitFaults, AStartupFileUnreadableAtStartAndAtCloseIsReportedEachTimeAndK
                     << "the logon may not end";
                 EXPECT_EQ(boxes.Texts().size(), 2u);
             }
-            form.reset();
+            CloseForm();
             const std::vector<std::string> expected(end == End::Close ? 2 : 3, unreadable);
             EXPECT_EQ(boxes.Texts(), expected) << "told at every save";
             for (const TMessageBoxRequest& box : boxes.Boxes())

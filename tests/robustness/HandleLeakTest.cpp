@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "robustness/HandleCensus.h"
+#include "support/MainFormFixture.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -29,13 +30,11 @@ TEST(HandleCensus, SeesWhatIsCreatedAndWhatIsFreed) {
     EXPECT_EQ(after, before) << after.ToString() << " against " << before.ToString();
 }
 
-class HandleLeaks : public ::testing::Test {
+class HandleLeaks : public MainFormTest {
 protected:
     void SetUp() override {
         InstallHandleCensus();
-        form->SetAppDir(folder.Path());
-        form->DoCreate(); // reads the settings file: the rules are set after it
-        form->Handle();
+        MainFormTest::SetUp(); // reads the settings file: the rules are set after it
         form->CheckBox1->SetChecked(false);
         form->CheckBox3->SetChecked(false);
         NoDuplicate = false;
@@ -90,9 +89,6 @@ protected:
         ASSERT_TRUE(form->IconsComplete()) << "the icons never all arrived";
     }
 
-    StrayBoxes boxes;
-    TempFolder folder; // outlives the form, which saves into it
-    std::unique_ptr<TFmMein> form = std::make_unique<TFmMein>(nullptr);
     std::string A, Sub, B, R;
 };
 

@@ -1,0 +1,32 @@
+#include "support/MainFormFixture.h"
+
+#include "mainwindow/UnGlobal.h"
+
+GlobalRules::GlobalRules() : FFolderMode(FolderMode), FNoDuplicate(NoDuplicate) {
+    FolderMode = 0;
+    NoDuplicate = true;
+}
+
+GlobalRules::~GlobalRules() {
+    FolderMode = FFolderMode;
+    NoDuplicate = FNoDuplicate;
+}
+
+void MainFormTest::SetUp() {
+    if (FStart == Start::Created)
+        CreateForm();
+    else if (FStart == Start::Uncreated)
+        NewForm();
+}
+
+void MainFormTest::NewForm() {
+    form = std::make_unique<TFmMein>(nullptr);
+    form->SetAppDir(ProgramFolder());
+}
+
+void MainFormTest::CreateForm() {
+    if (!form)
+        NewForm();
+    form->DoCreate();
+    form->Handle();
+}
