@@ -126,8 +126,10 @@ void ExpectLaidOutAt(TFmMein& form, int dpi) {
     EXPECT_EQ(SendMessageA(form.TreeView1->Handle(), TVM_GETINDENT, 0, 0), At(19, dpi));
 }
 
+// Its boxes are shown for real, to be measured on the screen.
 class ScaledLayout : public MainFormTest {
 protected:
+    ScaledLayout() : MainFormTest(Start::Created, Boxes::Real) {}
     void SetUp() override {
         // Everything below means something only at the resolution this
         // program was built for.

@@ -12,6 +12,11 @@ GlobalRules::~GlobalRules() {
     NoDuplicate = FNoDuplicate;
 }
 
+MainFormTest::MainFormTest(Start start, Boxes boxes) : FStart(start) {
+    if (boxes == Boxes::Answered)
+        strayBoxes.emplace();
+}
+
 void MainFormTest::SetUp() {
     if (FStart == Start::Created)
         CreateForm();

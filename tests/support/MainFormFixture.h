@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,7 +35,11 @@ protected:
     // for tests that drive its parts by hand. Later: no form until the
     // test asks (NewForm, CreateForm), once its files or rules are written.
     enum class Start { Created, Uncreated, Later };
-    explicit MainFormTest(Start start = Start::Created) : FStart(start) {}
+    // Answered: every box is answered and fails the test unless a recorder
+    // of the test takes it. Real: boxes are shown, for tests that find them
+    // on the screen and press their buttons.
+    enum class Boxes { Answered, Real };
+    explicit MainFormTest(Start start = Start::Created, Boxes boxes = Boxes::Answered);
 
     void SetUp() override;
     // The program's folder the form is given: the temporary folder itself
@@ -47,7 +52,7 @@ protected:
     // Destroying the window is the program's close: it saves.
     void CloseForm() { form.reset(); }
 
-    StrayBoxes strayBoxes; // declared first so that it goes last
+    std::optional<StrayBoxes> strayBoxes; // declared first so that it goes last
     GlobalRules rules;
     TempFolder folder; // outlives the form, which saves into it
     std::unique_ptr<TFmMein> form;
