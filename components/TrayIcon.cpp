@@ -81,11 +81,7 @@ struct TaskbarWatcher {
             if (!tray || !tray->FRetrying) {
                 KillTimer(wnd, message.WParam);
             } else {
-                try {
-                    tray->RetryTimer();
-                } catch (...) {
-                    ApplicationHandleException(tray);
-                }
+                Guarded(tray, [tray] { tray->RetryTimer(); });
             }
             message.Result = 0;
             return;
