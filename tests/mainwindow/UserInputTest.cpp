@@ -371,6 +371,8 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
         SendMessageA(form->Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(MakeDrop({B}, {40, 50})), 0);
         PumpMessages();
+        // The item's icon is asked for in the background.
+        ASSERT_TRUE(SettleIcons(*form));
     }
     EXPECT_GE(gIconRequests, 2) << "the candidate's icon and the item's";
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{B});
