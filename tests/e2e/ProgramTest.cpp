@@ -459,6 +459,8 @@ TEST(ProgramFile, CarriesItsIconInEverySizeAndKeepsThe16ColourPicture) {
         DeleteObject(info.hbmMask);
     }
     FreeLibrary(exe);
+}
+
 // The visible message boxes of a process: caption and text.
 std::vector<std::pair<std::string, std::string>> BoxesOf(DWORD process) {
     std::vector<std::pair<std::string, std::string>> boxes;
