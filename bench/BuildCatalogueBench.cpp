@@ -8,11 +8,15 @@
 //     the icons arrived;
 //   - the rebuild after the user deletes the first root, until it returns
 //     and until its last icon is in place, against the first build;
+//   - where the rebuild's time goes: emptying the catalogue, building it
+//     again, and within that the folder listings the build makes (so what
+//     keeping listings across rebuilds could save at most);
 //   - a sample of the shell's icon lookup, to show what a build that
 //     waited for every icon would have cost.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <windows.h>
@@ -21,6 +25,7 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/Handles.h"
+#include "catalogue/MyFileOperation.h"
 #include "launch/ShellLink.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -64,6 +69,17 @@ Arrival WaitForIcons(TFmMein& form, double started) {
     }
     arrival.Seconds = Now() - started;
     return arrival;
+}
+
+// The sorted listings the build makes: every expanded folder is listed
+// once for the menu and once for the tree.
+int ListLikeTheBuild(const std::string& folder) {
+    const std::unique_ptr<TStringList> list = ListFolderSorted(folder);
+    int count = list->Count();
+    for (int i = 0; i < list->Count(); ++i)
+        if (IsFolder(list->Strings(i)))
+            count += ListLikeTheBuild(list->Strings(i));
+    return count;
 }
 
 } // namespace
@@ -130,6 +146,16 @@ int main(int argc, char** argv) {
     const double rebuild = Now() - started;
     const Arrival again = WaitForIcons(form, started);
 
+    // The same rebuild in its parts, every icon known now.
+    const double clearing = Seconds([&] { form.ClearCatalogue(); });
+    const double building = Seconds([&] { form.BuildCatalogue(); });
+    WaitForIcons(form, Now());
+    const double listings = Seconds([&] {
+        for (int i = 0; i < form.FRegistList->Count(); ++i)
+            for (int pass = 0; pass < 2; ++pass)
+                ListLikeTheBuild(form.FRegistList->Strings(i));
+    });
+
     std::printf("\nentries %d, items %d in %d roots\n", entries, items, top);
     std::printf("listing the tree (FindFirstFileA) %.3f s\n", listing);
     std::printf("shell icon lookup, sample of %d paths: %.2f ms a path; for every item %.1f s\n",
@@ -141,6 +167,14 @@ int main(int argc, char** argv) {
                 "longest message %.1f ms\n",
                 rebuild, again.Seconds, 1000 * again.LongestStep);
     std::printf("rebuild ready / first build ready: %.3f\n", rebuild / build);
+    std::printf("the rebuild in parts (again, every icon known): emptying the catalogue %.3f s, "
+                "building it %.3f s, of which listing its folders (sorted, menu and tree "
+                "pass) %.3f s (%.0f %%); the rest is making menu items, tree nodes, images and "
+                "the launch table\n",
+                clearing, building, listings, 100 * listings / building);
+    std::printf("rebuild until its last icon with its folders' listings kept: at best %.3f "
+                "x the first build until its last icon\n",
+                (again.Seconds - listings) / first.Seconds);
     PrintVerdict("rebuild until its last icon / first build until its last icon",
                  again.Seconds / first.Seconds, 0.1, "x");
     PrintVerdict("longest user-interface step while icons arrive",

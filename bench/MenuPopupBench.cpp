@@ -10,9 +10,18 @@
 // expanded (the top menu holds 10 folders; their items are made as a
 // folder opens), and the 10,000 files registered one by one (all of them
 // in the top menu).
+//
+// Then a submenu: one registered folder of 1,000 files against one of 10,
+// from the key that opens the folder's submenu until the submenu is on
+// screen, the first time (the native items are inserted) and again. Beside
+// it, the same with bare native menus made here (the same item kind: a
+// text and a picture drawn by the owner), split into inserting the items
+// and showing the menu, which Wine measures item by item every time: that
+// is the platform's own floor under the program's figure.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +31,7 @@
 #include <commctrl.h>
 
 #include "bench/BenchSupport.h"
+#include "platform/Handles.h"
 #include "support/MenuDriver.h"
 #include "launch/ShellLink.h"
 #include "mainwindow/UnGlobal.h"
@@ -145,6 +155,203 @@ void Verdict(const std::string& title, const CaseFigures& big, const CaseFigures
                      3.0, "x");
 }
 
+// Opens the first item's submenu of the menu that pops up, kRepeats + 1
+// times; the first figure is the first opening.
+struct SubmenuFigures {
+    double First = 0;
+    double Repeated = 0; // median
+};
+
+// The time from the key that opens the first item's submenu until that
+// submenu is visible; `popUp` pops up the menu on this thread and returns
+// when it is closed. A watcher thread drives it, and closes every menu it
+// opened, whatever happens.
+double TimeSubmenu(const std::function<void()>& popUp) {
+    double opened = -1;
+    std::thread watcher([&] {
+        const DWORD self = GetCurrentProcessId();
+        const double deadline = Now() + 600;
+        std::vector<HWND> windows;
+        while ((windows = VisibleMenuWindows(self)).empty() && Now() < deadline)
+            Sleep(1);
+        if (windows.empty())
+            return;
+        const HWND top = windows.front();
+        const HMENU topMenu = MenuOfWindow(top);
+        PostMessageA(top, WM_KEYDOWN, VK_DOWN, 1);
+        // The first item is selected before the submenu is asked for.
+        const double selectBy = Now() + 2;
+        while (Now() < selectBy && GetMenuState(topMenu, 0, MF_BYPOSITION) != UINT(-1) &&
+               !(GetMenuState(topMenu, 0, MF_BYPOSITION) & MF_HILITE))
+            Sleep(1);
+        const double start = Now();
+        PostMessageA(top, WM_KEYDOWN, VK_RIGHT, 1);
+        HWND sub = nullptr;
+        while (!sub && Now() < deadline) {
+            for (HWND window : VisibleMenuWindows(self))
+                if (MenuOfWindow(window) != topMenu)
+                    sub = window;
+            if (!sub)
+                Sleep(0);
+        }
+        if (sub)
+            opened = Now() - start;
+        while (!(windows = VisibleMenuWindows(self)).empty() && Now() < deadline) {
+            for (HWND window : windows)
+                PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+            Sleep(20);
+        }
+    });
+    popUp();
+    watcher.join();
+    if (opened < 0)
+        throw std::runtime_error("no submenu window");
+    return opened;
+}
+
+SubmenuFigures TimeSubmenus(const std::function<void()>& popUp, std::vector<double>& all) {
+    all.clear();
+    for (int i = 0; i <= kRepeats; ++i)
+        all.push_back(TimeSubmenu(popUp));
+    SubmenuFigures figures;
+    figures.First = all.front();
+    figures.Repeated = Median(std::vector<double>(all.begin() + 1, all.end()));
+    return figures;
+}
+
+void PrintSubmenu(const std::string& title, const SubmenuFigures& f,
+                  const std::vector<double>& all) {
+    std::printf("%s: first %.1f ms, repeated", title.c_str(), 1000 * f.First);
+    for (size_t i = 1; i < all.size(); ++i)
+        std::printf(" %.1f", 1000 * all[i]);
+    std::printf(" ms; median %.1f ms\n", 1000 * f.Repeated);
+    std::fflush(stdout);
+}
+
+// The program's submenu of one registered folder.
+SubmenuFigures ProgramSubmenu(TFmMein& form, const std::string& folder, const std::string& title) {
+    form.ClearAll();
+    form.FRegistList->Add(folder);
+    form.BuildCatalogue();
+    // The menu alone is timed: the icons are in place first, so that the
+    // worker asking the shell does not share the processor with it.
+    PumpFor(300000, [&] { return form.IconsComplete(); });
+    const HWND tray = CallbackWindow()->Handle();
+    const UINT id = static_cast<UINT>(form.TrayIcon1->IconID());
+    std::vector<double> all;
+    const SubmenuFigures f = TimeSubmenus(
+        [&] {
+            PostMessageA(tray, WM_TRAYNOTIFY, id, WM_RBUTTONDOWN);
+            Application->ProcessMessages();
+        },
+        all);
+    PrintSubmenu(title, f, all);
+    return f;
+}
+
+// Bare native menus: a top menu of one item whose submenu holds `count`
+// items of the program's kind (text and a picture the owner measures and
+// draws), owned by a window of this benchmark.
+LRESULT CALLBACK BareOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MEASUREITEM) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        measure->itemWidth = 16;
+        measure->itemHeight = 16;
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM)
+        return TRUE;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+struct BareFigures {
+    double Insert = 0; // seconds to insert the submenu's items
+    SubmenuFigures Open;
+};
+
+BareFigures BareSubmenu(int count, const std::string& title) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = BareOwnerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "DorvaneBenchMenuOwner";
+    RegisterClassExA(&wc);
+    const WindowHandle owner(CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0,
+                                             0, 0, nullptr, nullptr, wc.hInstance, nullptr));
+    const MenuHandle top(CreatePopupMenu());
+    const HMENU sub = CreatePopupMenu(); // owned by the top menu once linked
+    if (!owner || !top || !sub)
+        throw std::runtime_error("cannot make a bare menu");
+    BareFigures figures;
+    figures.Insert = Seconds([&] {
+        for (int i = 0; i < count; ++i) {
+            std::string text = "file" + std::to_string(i) + ".txt";
+            MENUITEMINFOA info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_BITMAP;
+            info.wID = static_cast<UINT>(i + 2);
+            info.dwTypeData = text.data();
+            info.fState = MFS_ENABLED;
+            info.hbmpItem = HBMMENU_CALLBACK;
+            InsertMenuItemA(sub, static_cast<UINT>(i), TRUE, &info);
+        }
+    });
+    MENUITEMINFOA head{};
+    head.cbSize = sizeof head;
+    head.fMask = MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+    head.wID = 1;
+    char headText[] = "folder";
+    head.dwTypeData = headText;
+    head.hSubMenu = sub;
+    InsertMenuItemA(top.get(), 0, TRUE, &head);
+    std::vector<double> all;
+    figures.Open = TimeSubmenus(
+        [&] {
+            SetForegroundWindow(owner.get());
+            TrackPopupMenu(top.get(), TPM_RIGHTBUTTON, 100, 100, 0, owner.get(), nullptr);
+            PostMessageA(owner.get(), WM_NULL, 0, 0);
+        },
+        all);
+    std::printf("%s: inserting the items %.1f ms\n", title.c_str(), 1000 * figures.Insert);
+    PrintSubmenu(title, figures.Open, all);
+    return figures;
+}
+
+void SubmenuVerdicts(const SubmenuFigures& big, const SubmenuFigures& small,
+                     const BareFigures& bareBig, const BareFigures& bareSmall) {
+    std::printf("\n== Verdicts, submenu of 1,000 files against 10\n");
+    std::printf("program: first opening %.1f ms / %.1f ms = %.2f, repeated %.1f ms / %.1f ms = "
+                "%.2f\n",
+                1000 * big.First, 1000 * small.First, big.First / small.First, 1000 * big.Repeated,
+                1000 * small.Repeated, big.Repeated / small.Repeated);
+    std::printf("bare native menus (the platform's own cost): inserting %.1f ms / %.1f ms, "
+                "opening %.1f ms / %.1f ms = %.2f (repeated %.2f)\n",
+                1000 * bareBig.Insert, 1000 * bareSmall.Insert, 1000 * bareBig.Open.First,
+                1000 * bareSmall.Open.First, bareBig.Open.First / bareSmall.Open.First,
+                bareBig.Open.Repeated / bareSmall.Open.Repeated);
+    const double floorFirst = (bareBig.Insert + bareBig.Open.First) / small.First;
+    std::printf("of the program's first opening of 1,000: the platform inserting and showing "
+                "bare items %.1f ms (%.0f %%), the program beyond that %+.1f ms\n",
+                1000 * (bareBig.Insert + bareBig.Open.First),
+                100 * (bareBig.Insert + bareBig.Open.First) / big.First,
+                1000 * (big.First - bareBig.Insert - bareBig.Open.First));
+    std::printf("of the repeated opening: the platform showing bare items %.1f ms (%.0f %%), "
+                "the program beyond that %+.1f ms\n",
+                1000 * bareBig.Open.Repeated, 100 * bareBig.Open.Repeated / big.Repeated,
+                1000 * (big.Repeated - bareBig.Open.Repeated));
+    std::printf("the platform's floor against the program's 10-file submenu: first %.2f, "
+                "repeated %.2f\n",
+                floorFirst, bareBig.Open.Repeated / small.Repeated);
+    if (bareBig.Open.Repeated / small.Repeated > 3.0)
+        std::printf("out of reach with native menus here: showing 1,000 bare native items alone "
+                    "takes %.2f times the program's 10-file submenu\n",
+                    bareBig.Open.Repeated / small.Repeated);
+    PrintVerdict("submenu of 1,000 files, first opening / 10 files", big.First / small.First, 3.0,
+                 "x");
+    PrintVerdict("submenu of 1,000 files, repeated opening / 10 files",
+                 big.Repeated / small.Repeated, 3.0, "x");
+}
+
 } // namespace
 
 // Arguments: the number of items (10,000 by default; the expanded layout
@@ -183,6 +390,20 @@ int main(int argc, char** argv) {
                 folders);
     std::printf("\n== Verdicts\n");
     Verdict("expanded folders", expanded, base);
+    {
+        const std::string one = work / "sub1000";
+        MakeFlatFolder(one, 1000);
+        const std::string ten = work / "sub10";
+        MakeFlatFolder(ten, 10);
+        std::printf("\n== Submenu of one registered folder (from the key until it shows)\n");
+        ProgramSubmenu(form, ten, "warm-up, 10 files");
+        const SubmenuFigures small = ProgramSubmenu(form, ten, "program, 10 files");
+        const SubmenuFigures big = ProgramSubmenu(form, one, "program, 1,000 files");
+        BareSubmenu(10, "warm-up, bare, 10 items");
+        const BareFigures bareSmall = BareSubmenu(10, "bare native menu, 10 items");
+        const BareFigures bareBig = BareSubmenu(1000, "bare native menu, 1,000 items");
+        SubmenuVerdicts(big, small, bareBig, bareSmall);
+    }
     if (oneByOne) {
         const CaseFigures flat =
             RunCase(form, std::to_string(count) + " registered files, all in the top menu", files);

@@ -343,8 +343,15 @@ int Run(int argc, char** argv) {
     std::vector<double> settled;
     for (const StartFigures& f : fullRuns)
         settled.push_back(f.Settled);
-    std::printf("dorvane.exe, %d items: last icon in place (last processor use) after %.3f s\n",
-                items, Best(settled));
+    std::printf("dorvane.exe, %d items: last icon in place (last processor use) after %.3f s, "
+                "%.3f s after ready\n",
+                items, Best(settled), Best(settled) - tFull);
+    // The icons are asked for only once the build is done; a child that
+    // seems idle within a second of that has not been seen working.
+    if (Best(settled) - tFull < 1.0)
+        std::printf("  the child's processor times stopped changing at the ready point, before its "
+                    "icons could be in place: not a measure of the last icon on this system "
+                    "(bench_catalogue measures it inside the process)\n");
     PrintVerdict("start-up with " + std::to_string(items) + " items / empty catalogue",
                  tFull / tEmpty, 3.0, "x");
 

@@ -1,6 +1,8 @@
 #include "platform/Controls.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/Guarded.h"
 #include "platform/Menus.h"
@@ -11,6 +13,29 @@
 namespace {
 
 const char* const kControlProp = "DorvaneControl";
+
+// Every message looks its control up. The window property alone would do,
+// but reading one is a round trip to the window server under Wine, several
+// for each item a catalogue build adds; a table of the process's own
+// answers at once.
+std::mutex ControlsLock;
+
+std::unordered_map<HWND, TWinControl*>& ControlTable() {
+    static std::unordered_map<HWND, TWinControl*> table;
+    return table;
+}
+
+void Attach(HWND hwnd, TWinControl* control) {
+    SetPropA(hwnd, kControlProp, control);
+    const std::lock_guard<std::mutex> lock(ControlsLock);
+    ControlTable()[hwnd] = control;
+}
+
+void Detach(HWND hwnd) {
+    RemovePropA(hwnd, kControlProp);
+    const std::lock_guard<std::mutex> lock(ControlsLock);
+    ControlTable().erase(hwnd);
+}
 
 } // namespace
 
@@ -31,7 +56,11 @@ TWinControl::~TWinControl() {
 }
 
 TWinControl* TWinControl::FromHandle(HWND hwnd) {
-    return hwnd ? static_cast<TWinControl*>(GetPropA(hwnd, kControlProp)) : nullptr;
+    if (!hwnd)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(ControlsLock);
+    const auto found = ControlTable().find(hwnd);
+    return found == ControlTable().end() ? nullptr : found->second;
 }
 
 void TWinControl::SetParent(TWinControl* parent) {
@@ -95,7 +124,7 @@ void TWinControl::CreateHandle() {
                         IntToStr(GetLastError()) + ")");
     if (!params.OwnClass) {
         FHandle = hwnd;
-        SetPropA(hwnd, kControlProp, this);
+        Attach(hwnd, this);
         FDefWndProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
     }
@@ -377,7 +406,7 @@ LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     // An error is shown and the window goes on working.
     Guarded(this, [&] { WndProc(message); });
     if (msg == WM_NCDESTROY) {
-        RemovePropA(hwnd, kControlProp);
+        Detach(hwnd);
         if (FHandle == hwnd)
             FHandle = nullptr;
     }
@@ -392,7 +421,7 @@ LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam
         self = static_cast<TWinControl*>(cs->lpCreateParams);
         if (self) {
             self->FHandle = hwnd;
-            SetPropA(hwnd, kControlProp, self);
+            Attach(hwnd, self);
         }
     }
     if (!self)

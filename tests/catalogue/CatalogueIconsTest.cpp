@@ -49,17 +49,7 @@ protected:
     }
 
     // Handles messages until every icon is in place, for at most a minute.
-    bool SettleIcons() {
-        const DWORD start = GetTickCount();
-        while (!form->IconsComplete()) {
-            if (GetTickCount() - start > 60000)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            PumpMessages();
-        }
-        PumpMessages();
-        return true;
-    }
+    bool SettleIcons() { return ::SettleIcons(*form); }
 
     // The shell's small icon for the path, drawn; a failed call gives no
     // icon, and the item shows the blank image.

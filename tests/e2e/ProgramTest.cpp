@@ -677,12 +677,15 @@ TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhol
 
 namespace {
 
-// The program's own icon as it is stored in the program.
+// The program's own icon as it is stored in the program: the picture made
+// for the notification area's small size.
 class ProgramIcon {
 public:
     explicit ProgramIcon(const std::string& exe)
         : FModule(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
-          FIcon(FModule ? static_cast<HICON>(LoadImageA(FModule, "MAINICON", IMAGE_ICON, 0, 0, 0))
+          FIcon(FModule ? static_cast<HICON>(LoadImageA(FModule, "MAINICON", IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0))
                         : nullptr) {}
     ~ProgramIcon() {
         if (FIcon)

@@ -354,17 +354,22 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
     SetCatalogue(*form, {});
     ASSERT_EQ(form->ImageList1->Count(), 0);
     form->CheckBox1->SetChecked(true); // a drop registers at once
+    // A document of a type the catalogue has not met, so that the shell is
+    // asked for it: documents of a type already seen share its picture.
+    const std::string fresh = folder.File("fresh.zqx", "f");
     gStaleIcon = RedIcon(32);
     gIconRequests = 0;
     {
         ScopedImportPatch patch("SHGetFileInfoA", reinterpret_cast<void*>(&FailingFileInfo));
         ASSERT_TRUE(patch.Ok());
         SendMessageA(form->Handle(), WM_DROPFILES,
-                     reinterpret_cast<WPARAM>(MakeDrop({B}, {40, 50})), 0);
+                     reinterpret_cast<WPARAM>(MakeDrop({fresh}, {40, 50})), 0);
         PumpMessages();
+        // The item's icon is asked for in the background.
+        ASSERT_TRUE(SettleIcons(*form));
     }
     EXPECT_GE(gIconRequests, 2) << "the candidate's icon and the item's";
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{B});
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{fresh});
     EXPECT_EQ(form->Image1->Icon(), nullptr) << "the candidate shows no icon";
     ASSERT_EQ(form->ImageList1->Count(), 1);
     EXPECT_TRUE(ImageIsBlank(form->ImageList1->Handle(), 0)) << "the item's image is blank";

@@ -35,3 +35,15 @@ FileDialogAnswer::~FileDialogAnswer() {
 HICON SystemIcon() {
     return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
 }
+
+bool SettleIcons(TFmMein& form, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!form.IconsComplete()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        PumpMessages();
+    }
+    PumpMessages();
+    return true;
+}

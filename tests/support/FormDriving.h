@@ -22,6 +22,10 @@ void Click(TWinControl* control);
 // alone (tree, menu and launch list).
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths);
 
+// Handles messages until every icon of the catalogue is in place (they
+// arrive in the background); false when that takes longer than `limitMs`.
+bool SettleIcons(TFmMein& form, DWORD limitMs = 60000);
+
 // Answers every file dialog with a name (an empty name cancels) and keeps
 // the requests in order; puts the previous handler back when it goes. A
 // cancel hands back kCancelledName, which the caller must ignore.
