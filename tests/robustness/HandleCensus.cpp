@@ -1,6 +1,5 @@
 #include "robustness/HandleCensus.h"
 
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -8,6 +7,8 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+
+#include "support/ImportPatch.h"
 
 namespace {
 
@@ -162,39 +163,13 @@ int PatchImports() {
         DORVANE_HOOK("ImageList_Destroy", CountImageListDestroy, realImageListDestroy),
         DORVANE_HOOK("CreateWindowExA", CountCreateWindowExA, realCreateWindowExA),
     };
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0)
-        return 0;
     int patched = 0;
-    for (auto* imports = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         imports->Name != 0; ++imports) {
-        if (imports->OriginalFirstThunk == 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const char* name = reinterpret_cast<const char*>(
-                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
-            for (const Hook& hook : hooks) {
-                if (std::strcmp(name, hook.name) != 0)
-                    continue;
-                void** slot = reinterpret_cast<void**>(&slots->u1.Function);
-                DWORD old = 0;
-                if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old))
-                    break;
-                *hook.real = *slot;
-                *slot = hook.replacement;
-                VirtualProtect(slot, sizeof *slot, old, &old);
+    for (const Hook& hook : hooks)
+        for (void** slot : ImportSlots(hook.name)) {
+            *hook.real = *slot;
+            if (WriteImportSlot(slot, hook.replacement))
                 ++patched;
-            }
         }
-    }
     return patched;
 }
 

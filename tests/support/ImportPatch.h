@@ -7,6 +7,11 @@
 
 #include <vector>
 
+// The main module's import table entries for `function` (from any DLL).
+std::vector<void**> ImportSlots(const char* function);
+// Writes one entry; false when its page cannot be made writable.
+bool WriteImportSlot(void** slot, void* value);
+
 class ScopedImportPatch {
 public:
     // `function` is the imported name (for instance "SHGetFileInfoA").
