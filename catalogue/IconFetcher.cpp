@@ -84,40 +84,49 @@ TIconFetcher::~TIconFetcher() {
 // ---------------------------------------------------- user-interface thread
 
 void TIconFetcher::Add(const std::string& path) {
-    const int index = FImages->Count();
+    const int index = FImages->Count() + static_cast<int>(FStaged.size());
     int picture = -1;
-    HBITMAP color = nullptr, mask = nullptr;
-    HICON icon = nullptr;
     {
         const std::lock_guard<std::mutex> lock(FLock);
         picture = Guess(path);
-        if (picture >= 0) {
-            const Picture& p = FPictures[static_cast<size_t>(picture)];
-            color = static_cast<HBITMAP>(p.Color.get());
-            mask = static_cast<HBITMAP>(p.Mask.get());
-            icon = p.Icon.get();
-        }
     }
     // The picture last seen for the path stands in until the worker has
     // checked it; anything else starts blank.
-    int added = -1;
-    if (color)
-        added = FImages->AddBitmaps(color, mask);
-    else if (icon) {
-        TIcon copy;
-        copy.SetHandle(CopyIcon(icon));
-        added = FImages->AddIcon(&copy);
-    } else
-        added = FImages->AddBlank();
-    FShown.resize(static_cast<size_t>(added) + 1, -1);
-    FShown[static_cast<size_t>(added)] = color || icon ? picture : -1;
+    FStaged.push_back(picture);
     // Handed over when the build is done (or, after a single registration,
     // from the message loop): the worker would only slow the build down.
     FPending.push_back({index, path});
     PostOnce(kFlushPending);
 }
 
+// Drawing one image into the list costs a device context each time (under
+// Wine several requests to its server); copying an image inside the list
+// costs almost nothing. So the list grows once and every picture is drawn
+// once, the rest copied from it.
+void TIconFetcher::Commit() {
+    if (FStaged.empty())
+        return;
+    const std::vector<int> staged = std::move(FStaged);
+    FStaged.clear();
+    const int first = FImages->Count();
+    const int total = first + static_cast<int>(staged.size());
+    if (!FImages->SetCount(total))
+        throw Exception("ImageList_SetImageCount failed");
+    FShown.resize(static_cast<size_t>(total), -1);
+    for (size_t k = 0; k < staged.size(); ++k) {
+        const int index = first + static_cast<int>(k);
+        int picture = staged[k];
+        if (!Show(index, picture, SourceOf(picture))) {
+            picture = -1;
+            if (!Show(index, picture, Source()))
+                throw Exception("ImageList_Replace failed");
+        }
+        FShown[static_cast<size_t>(index)] = picture;
+    }
+}
+
 void TIconFetcher::Flush() {
+    Commit();
     if (FPending.empty())
         return;
     {
@@ -135,12 +144,47 @@ void TIconFetcher::Reset() {
     FQueue.clear();
     FResults.clear();
     FPending.clear();
+    FStaged.clear();
     FShown.clear();
+    FShownAt.clear();
+}
+
+TIconFetcher::Source TIconFetcher::SourceOf(int picture) const {
+    Source source;
+    if (picture < 0)
+        return source;
+    const std::lock_guard<std::mutex> lock(FLock);
+    const Picture& p = FPictures[static_cast<size_t>(picture)];
+    source.Color = static_cast<HBITMAP>(p.Color.get());
+    source.Mask = static_cast<HBITMAP>(p.Mask.get());
+    source.Icon = p.Icon.get();
+    source.Copyable = !p.HasAlpha && source.Color;
+    return source;
+}
+
+bool TIconFetcher::Show(int index, int picture, const Source& source) {
+    if (source.Copyable) {
+        const auto at = FShownAt.find(picture);
+        if (at != FShownAt.end() && at->second != index &&
+            FShown[static_cast<size_t>(at->second)] == picture &&
+            FImages->CopyImage(index, at->second))
+            return true;
+    }
+    bool done;
+    if (source.Color)
+        done = FImages->ReplaceBitmaps(index, source.Color, source.Mask);
+    else if (source.Icon)
+        done = FImages->ReplaceIcon(index, source.Icon);
+    else
+        done = FImages->ReplaceBlank(index);
+    if (done && source.Copyable)
+        FShownAt[picture] = index;
+    return done;
 }
 
 bool TIconFetcher::Idle() const {
     const std::lock_guard<std::mutex> lock(FLock);
-    return FPending.empty() && FQueue.empty() && !FBusy && FResults.empty();
+    return FStaged.empty() && FPending.empty() && FQueue.empty() && !FBusy && FResults.empty();
 }
 
 void TIconFetcher::PostOnce(UINT message) {
@@ -174,43 +218,22 @@ void TIconFetcher::ApplySlice() {
     for (;;) {
         // A few at a time, so that the clock is read often.
         std::vector<Result> batch;
-        struct Source {
-            HBITMAP Color;
-            HBITMAP Mask;
-            HICON Icon;
-        };
-        std::vector<Source> sources;
         {
             std::lock_guard<std::mutex> lock(FLock);
             while (!FResults.empty() && batch.size() < 8) {
                 batch.push_back(FResults.front());
                 FResults.pop_front();
-                Source s{nullptr, nullptr, nullptr};
-                if (batch.back().Picture >= 0) {
-                    const Picture& p = FPictures[static_cast<size_t>(batch.back().Picture)];
-                    s = {static_cast<HBITMAP>(p.Color.get()), static_cast<HBITMAP>(p.Mask.get()),
-                         p.Icon.get()};
-                }
-                sources.push_back(s);
             }
             if (batch.empty()) {
                 FResultsPosted = false;
                 break;
             }
         }
-        for (size_t k = 0; k < batch.size(); ++k) {
-            const Result& r = batch[k];
+        for (const Result& r : batch) {
             if (r.Index < 0 || static_cast<size_t>(r.Index) >= FShown.size() ||
                 FShown[static_cast<size_t>(r.Index)] == r.Picture)
                 continue;
-            bool done = false;
-            if (sources[k].Color)
-                done = FImages->ReplaceBitmaps(r.Index, sources[k].Color, sources[k].Mask);
-            else if (sources[k].Icon)
-                done = FImages->ReplaceIcon(r.Index, sources[k].Icon);
-            else
-                done = FImages->ReplaceBlank(r.Index);
-            if (done) {
+            if (Show(r.Index, r.Picture, SourceOf(r.Picture))) {
                 FShown[static_cast<size_t>(r.Index)] = r.Picture;
                 changed = true;
             }
@@ -357,6 +380,21 @@ int TIconFetcher::Store(IconHandle icon) {
     if (!AppendBits(static_cast<HBITMAP>(color.get()), picture.Bits) ||
         !AppendBits(static_cast<HBITMAP>(mask.get()), picture.Bits))
         picture.Bits.clear();
+    // Only the colour part's alpha bytes count (after its 8-byte size).
+    if (fits && color) {
+        BITMAP bm{};
+        GetObjectA(color.get(), sizeof bm, &bm);
+        const size_t end =
+            8 + static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4;
+        for (size_t at = 8 + 3; at < end && at < picture.Bits.size(); at += 4)
+            if (picture.Bits[at] != 0) {
+                picture.HasAlpha = true;
+                break;
+            }
+        // Without its pixels the picture may hold anything: draw it each time.
+        if (picture.Bits.empty())
+            picture.HasAlpha = true;
+    }
     if (fits) {
         picture.Color = std::move(color);
         picture.Mask = std::move(mask);

@@ -35,9 +35,13 @@ public:
     TIconFetcher(const TIconFetcher&) = delete;
     TIconFetcher& operator=(const TIconFetcher&) = delete;
 
-    // Appends exactly one image for the next item and asks for its icon.
+    // Takes exactly one image for the next item and asks for its icon. The
+    // image joins the list at the next Commit.
     void Add(const std::string& path);
-    // Hands the icons asked for so far to the worker.
+    // Puts the images taken since the last call into the list, growing it
+    // once: the picture already known for each path, or a blank one.
+    void Commit();
+    // Commits, then hands the icons asked for so far to the worker.
     void Flush();
     // The image list was emptied: everything asked for it is dropped.
     void Reset();
@@ -55,6 +59,14 @@ private:
         GdiObjectHandle Mask;
         IconHandle Icon;
         std::vector<std::uint8_t> Bits; // to find an identical picture
+        bool HasAlpha = false;          // drawn through its alpha channel
+    };
+    // What draws a picture (all none: the blank image).
+    struct Source {
+        HBITMAP Color = nullptr;
+        HBITMAP Mask = nullptr;
+        HICON Icon = nullptr;
+        bool Copyable = true; // a copy inside the list draws the same
     };
     struct Request {
         int Index;
@@ -78,6 +90,11 @@ private:
     // The picture the last fetch left for this path, or -1; locked.
     int Guess(const std::string& path) const;
     void ApplySlice();
+    Source SourceOf(int picture) const;
+    // Makes image `index` show `picture` (-1: blank), copying it from an
+    // image that already shows it where that draws the same; false when the
+    // list refused.
+    bool Show(int index, int picture, const Source& source);
     void PostOnce(UINT message);
 
     TImageList* FImages;
@@ -88,6 +105,9 @@ private:
     // (-1 blank) and the requests not yet handed to the worker.
     std::vector<int> FShown;
     std::vector<Request> FPending;
+    std::vector<int> FStaged; // pictures of the images not yet in the list
+    // An image showing each copyable picture (-1: blank), if it still does.
+    std::map<int, int> FShownAt;
 
     mutable std::mutex FLock;
     std::condition_variable FWake;

@@ -1,5 +1,6 @@
 #include "catalogue/MyFileOperation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -160,16 +161,59 @@ void ListFolder(const std::string& path, TStringList& list, unsigned char mode) 
 
 std::unique_ptr<TStringList> ListFolderSorted(const std::string& path) {
     auto list = std::make_unique<TStringList>();
-    ListFolder(path, *list, 3);
-    if (list->Count() == 0)
-        return list;
-    list->Sort();
-    int d = IsFolder(list->Strings(0)) ? 1 : 0;
-    for (int c = 1; c < list->Count(); ++c) {
-        if (IsFolder(list->Strings(c))) {
-            list->Move(c, d);
-            ++d;
-        }
-    }
+    for (const FolderEntry& entry : ListFolderEntries(path))
+        list->Add(entry.Path);
     return list;
+}
+
+namespace {
+
+// The basic search leaves out the short names, which the catalogue never
+// shows; systems before Windows 7 know only the full one.
+HANDLE FindFirstBasic(const std::string& pattern, WIN32_FIND_DATAA& data) {
+    HANDLE found = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (found == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        found = FindFirstFileA(pattern.c_str(), &data);
+    return found;
+}
+
+} // namespace
+
+std::vector<FolderEntry> ListFolderEntries(const std::string& path) {
+    struct Listed {
+        FolderEntry Entry;
+        size_t NameAt; // where the name begins in Entry.Path
+    };
+    std::vector<Listed> listed;
+    const std::string base = AddSlash(path);
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstBasic(base + "*.*", data));
+    if (search) {
+        do {
+            if (!Listable(data.dwFileAttributes))
+                continue;
+            const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            if (folder && data.cFileName[0] == '.')
+                continue;
+            listed.push_back({{base + data.cFileName, data.dwFileAttributes}, base.size()});
+        } while (FindNextFileA(search.get(), &data));
+    }
+    // Every path starts with the same folder, so comparing the names alone
+    // orders them as comparing the paths would.
+    // (The comparison is AnsiCompareText's, without copying the names.)
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        const std::string& x = a.Entry.Path;
+        const std::string& y = b.Entry.Path;
+        return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, x.data() + a.NameAt,
+                              static_cast<int>(x.size() - a.NameAt), y.data() + b.NameAt,
+                              static_cast<int>(y.size() - b.NameAt)) == CSTR_LESS_THAN;
+    });
+    std::stable_partition(listed.begin(), listed.end(),
+                          [](const Listed& l) { return l.Entry.IsFolder(); });
+    std::vector<FolderEntry> entries;
+    entries.reserve(listed.size());
+    for (Listed& l : listed)
+        entries.push_back(std::move(l.Entry));
+    return entries;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Classes.h"
 
@@ -33,6 +34,19 @@ std::string LastFolderName(const std::string& path);
 void ListFolder(const std::string& path, TStringList& list, unsigned char mode);
 // The folder's own entries, sorted ignoring case, subfolders first.
 std::unique_ptr<TStringList> ListFolderSorted(const std::string& path);
+
+// One entry of a folder listing, with the attributes the listing gave, so
+// that nobody has to ask the file system about it again.
+struct FolderEntry {
+    std::string Path;
+    DWORD Attributes = 0;
+    bool IsFolder() const { return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    // A junction, symbolic link or mount point: the only kind of entry
+    // through which a folder can lead back to one of its ancestors.
+    bool IsLink() const { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+};
+// The same entries as ListFolderSorted, in the same order.
+std::vector<FolderEntry> ListFolderEntries(const std::string& path);
 
 // Identifies a folder on disk whatever path leads to it, so that links back
 // to an ancestor can be recognised.

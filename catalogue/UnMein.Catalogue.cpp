@@ -12,33 +12,15 @@ namespace {
 
 const char* const kShortcutSuffix = "へのショートカット";
 
-// Marks one folder as open for the duration of its expansion.
-class OpenFolder {
-public:
-    OpenFolder(std::vector<FolderIdentity>& chain, const std::string& path) : FChain(chain) {
-        FolderIdentity id;
-        if (GetFolderIdentity(path, id)) {
-            FChain.push_back(id);
-            FPushed = true;
-        }
-    }
-    ~OpenFolder() {
-        if (FPushed)
-            FChain.pop_back();
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-
-private:
-    std::vector<FolderIdentity>& FChain;
-    bool FPushed = false;
-};
-
 } // namespace
 
 // ------------------------------------------------------------ display names
 
 std::string TFmMein::DisplayName(const std::string& path, int mode) const {
+    return DisplayName(path, mode, mode == 2 && IsFolder(path));
+}
+
+std::string TFmMein::DisplayName(const std::string& path, int mode, bool isFolder) const {
     switch (mode) {
     case 0:
         return path;
@@ -46,7 +28,7 @@ std::string TFmMein::DisplayName(const std::string& path, int mode) const {
         return BareFileName(path);
     case 2: {
         const std::string folder = LastFolderName(path);
-        if (IsFolder(path))
+        if (isFolder)
             return folder;
         return folder + "\\" + BareFileName(path);
     }
@@ -76,7 +58,7 @@ void TFmMein::BuildCatalogue() {
     TreeView1->Items()->BeginUpdate();
     try {
         for (int i = 0; i < FRegistList->Count(); ++i)
-            AppendRoot(FRegistList->Strings(i));
+            AddRootItems(FRegistList->Strings(i));
     } catch (...) {
         TreeView1->Items()->EndUpdate();
         FIcons->Flush();
@@ -106,13 +88,18 @@ bool TFmMein::KeepFoldersWhole() const {
 }
 
 void TFmMein::AppendRoot(const std::string& path) {
+    AddRootItems(path);
+    FIcons->Commit();
+}
+
+// Without committing the images: a build commits them once at its end, so
+// that the image list grows only once.
+void TFmMein::AddRootItems(const std::string& path) {
+    FMenuMode = ComboBox1->ItemIndex();
+    FTreeMode = ComboBox2->ItemIndex();
     if (IsFolder(path) && !KeepFoldersWhole()) {
-        const std::int32_t start = FNextIndex;
-        AddFolderMenu(path);
-        FNextIndex = start;
-        AddFolderRoot(path);
+        AppendFolderRoot(path);
         FRootCount += 1;
-        FNextIndex = FLaunchList->Count();
         return;
     }
     AddItemIcon(path);
@@ -126,8 +113,9 @@ void TFmMein::AppendRoot(const std::string& path) {
     FNextIndex += 1;
 }
 
-// The image comes at once (the picture already known for the path, or a
-// blank one); the shell is asked in the background.
+// The image (the picture already known for the path, or a blank one) joins
+// the list when the build or the registration ends, before anything is
+// drawn; the shell is asked in the background.
 void TFmMein::AddItemIcon(const std::string& path) {
     FIcons->Add(path);
 }
@@ -152,119 +140,83 @@ TMenuItem* TFmMein::MakeCatalogueItem(const std::string& path, const std::string
 }
 
 // Every node of the catalogue's tree: the path's text in the tree's display
-// mode and image FNextIndex. Without a parent it is a new last root.
-TTreeNode* TFmMein::MakeCatalogueNode(TTreeNode* parent, const std::string& path) {
+// mode and the given image (-1: none). Without a parent it is a new last
+// root.
+TTreeNode* TFmMein::MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
+                                      int imageIndex) {
     TTreeNodes* nodes = TreeView1->Items();
-    const std::string text = DisplayName(path, ComboBox2->ItemIndex());
-    TTreeNode* node;
+    const std::string text = DisplayName(path, FTreeMode, isFolder);
     if (parent)
-        node = nodes->AddChild(parent, text);
-    else
-        node = nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
-                          text);
-    node->SetImageIndex(FNextIndex);
-    node->SetSelectedIndex(FNextIndex);
-    return node;
+        return nodes->AddChild(parent, text, imageIndex);
+    return nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr, text,
+                      imageIndex);
 }
 
 void TFmMein::AddRootMenuItem(const std::string& path) {
-    PopupMenu1->Items()->Add(MakeCatalogueItem(
-        path, ExtractFileName(DisplayName(path, ComboBox1->ItemIndex())), "mn", true));
+    PopupMenu1->Items()->Add(
+        MakeCatalogueItem(path, ExtractFileName(DisplayName(path, FMenuMode)), "mn", true));
 }
 
 TTreeNode* TFmMein::AddFirstRootNode(const std::string& path) {
-    return MakeCatalogueNode(nullptr, path);
+    return MakeCatalogueNode(nullptr, path, IsFolder(path), FNextIndex);
 }
 
 TTreeNode* TFmMein::AddRootNode(const std::string& path) {
-    return MakeCatalogueNode(nullptr, path);
+    return MakeCatalogueNode(nullptr, path, IsFolder(path), FNextIndex);
 }
 
 // ------------------------------------------------------- folder expansion
 
-bool TFmMein::ExpandsFolder(const std::string& entry) {
-    if (!IsFolder(entry) || KeepFoldersWhole())
-        return false;
-    // A link back to a folder that is being expanded stays a single entry,
-    // in the menu pass and the tree pass alike.
-    FolderIdentity id;
-    if (GetFolderIdentity(entry, id))
-        for (const FolderIdentity& open : FExpanding)
-            if (open == id)
-                return false;
-    return true;
+bool TFmMein::ExpandsFolder(const FolderEntry& entry) {
+    // A link back to a folder that is being expanded stays a single entry.
+    return entry.IsFolder() && !KeepFoldersWhole() && !FExpanding.LeadsBack(entry);
 }
 
-void TFmMein::AddFolderMenu(const std::string& path) {
-    ExpandFolderMenu(path, PopupMenu1->Items());
-}
-
-void TFmMein::ExpandFolderMenu(const std::string& path, TMenuItem* parent) {
-    const std::unique_ptr<TStringList> list = ListFolderSorted(path);
-    if (list->Count() == 0)
+// Menu and tree are made in one walk, so that both show the same listing. A
+// folder whose listing is empty has no menu item and takes no index. A
+// root folder still needs its root node (root positions are list
+// positions); it shows no icon. A nested one gets no node at all.
+void TFmMein::AppendFolderRoot(const std::string& path) {
+    const std::vector<FolderEntry> entries = ListFolderEntries(path);
+    if (entries.empty()) {
+        MakeCatalogueNode(nullptr, path, true, -1);
         return;
-    OpenFolder open(FExpanding, path);
-    TMenuItem* head = AddFolderMenuItem(path, parent);
-    AddMenuChildren(*list, head);
+    }
+    TTreeNode* node = MakeCatalogueNode(nullptr, path, true, FNextIndex);
+    const TExpansionChain::Open open(FExpanding, path, false);
+    TMenuItem* head = AddFolderMenuItem({path, FILE_ATTRIBUTE_DIRECTORY}, PopupMenu1->Items());
+    AppendFolderContents(entries, head, node);
 }
 
-TMenuItem* TFmMein::AddFolderMenuItem(const std::string& path, TMenuItem* parent) {
-    AddItemIcon(path);
-    FLaunchList->Add(path);
+TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent) {
+    AddItemIcon(folder.Path);
+    FLaunchList->Add(folder.Path);
     // A folder's head opens its submenu; it launches nothing.
     TMenuItem* item =
-        MakeCatalogueItem(path, DisplayName(path, ComboBox1->ItemIndex()), "mn", false);
+        MakeCatalogueItem(folder.Path, DisplayName(folder.Path, FMenuMode, true), "mn", false);
     parent->Add(item);
     FNextIndex += 1;
     return item;
 }
 
-void TFmMein::AddMenuChildren(const TStringList& list, TMenuItem* head) {
-    for (int i = 0; i < list.Count(); ++i) {
-        const std::string& entry = list.Strings(i);
+void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMenuItem* head,
+                                   TTreeNode* node) {
+    for (const FolderEntry& entry : entries) {
         if (ExpandsFolder(entry)) {
-            ExpandFolderMenu(entry, head);
-            continue;
-        }
-        AddItemIcon(entry);
-        FLaunchList->Add(entry);
-        head->Add(
-            MakeCatalogueItem(entry, DisplayName(entry, ComboBox1->ItemIndex()), "smn", true));
-        FNextIndex += 1;
-    }
-}
-
-// The tree pass mirrors the menu pass: a folder whose listing is empty has
-// no menu item and takes no index, so it takes none here either. A root
-// folder still needs its root node (root positions are list positions);
-// it shows no icon. A nested one gets no node at all.
-void TFmMein::AddFolderRoot(const std::string& path) {
-    const std::unique_ptr<TStringList> list = ListFolderSorted(path);
-    TTreeNode* node = FRootCount == 0 ? AddFirstRootNode(path) : AddRootNode(path);
-    if (list->Count() == 0) {
-        node->SetImageIndex(-1);
-        node->SetSelectedIndex(-1);
-        return;
-    }
-    FNextIndex += 1;
-    OpenFolder open(FExpanding, path);
-    AddNodeChildren(*list, node);
-}
-
-void TFmMein::AddNodeChildren(const TStringList& list, TTreeNode* node) {
-    for (int i = 0; i < list.Count(); ++i) {
-        const std::string& entry = list.Strings(i);
-        if (ExpandsFolder(entry)) {
-            const std::unique_ptr<TStringList> sublist = ListFolderSorted(entry);
-            if (sublist->Count() == 0)
+            const std::vector<FolderEntry> subentries = ListFolderEntries(entry.Path);
+            if (subentries.empty())
                 continue;
-            TTreeNode* child = MakeCatalogueNode(node, entry);
-            FNextIndex += 1;
-            OpenFolder open(FExpanding, entry);
-            AddNodeChildren(*sublist, child);
+            TTreeNode* child = MakeCatalogueNode(node, entry.Path, true, FNextIndex);
+            const TExpansionChain::Open open(FExpanding, entry.Path, entry.IsLink());
+            TMenuItem* subhead = AddFolderMenuItem(entry, head);
+            AppendFolderContents(subentries, subhead, child);
             continue;
         }
-        MakeCatalogueNode(node, entry);
+        AddItemIcon(entry.Path);
+        FLaunchList->Add(entry.Path);
+        head->Add(MakeCatalogueItem(
+            entry.Path, DisplayName(entry.Path, FMenuMode, entry.IsFolder()), "smn", true));
+        MakeCatalogueNode(node, entry.Path, entry.IsFolder(), FNextIndex);
         FNextIndex += 1;
     }
 }

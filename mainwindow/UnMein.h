@@ -15,6 +15,7 @@
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "catalogue/ExpansionChain.h"
 #include "catalogue/MyFileOperation.h"
 #include "components/CSelFDlg.h"
 #include "components/DROPDST.h"
@@ -111,21 +112,22 @@ public:
     void ClearCatalogue();
     void ClearAll();
     void AppendRoot(const std::string& path);
+    void AddRootItems(const std::string& path);
     bool KeepFoldersWhole() const;
     void AddItemIcon(const std::string& path);
     TMenuItem* MakeCatalogueItem(const std::string& path, const std::string& caption,
                                  const char* namePrefix, bool launches);
-    TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path);
+    TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
+                                 int imageIndex);
     void AddRootMenuItem(const std::string& path);
     TTreeNode* AddFirstRootNode(const std::string& path);
     TTreeNode* AddRootNode(const std::string& path);
-    void AddFolderMenu(const std::string& path);
-    void ExpandFolderMenu(const std::string& path, TMenuItem* parent);
-    TMenuItem* AddFolderMenuItem(const std::string& path, TMenuItem* parent);
-    void AddMenuChildren(const TStringList& list, TMenuItem* head);
-    void AddFolderRoot(const std::string& path);
-    void AddNodeChildren(const TStringList& list, TTreeNode* node);
+    void AppendFolderRoot(const std::string& path);
+    TMenuItem* AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent);
+    void AppendFolderContents(const std::vector<FolderEntry>& entries, TMenuItem* head,
+                              TTreeNode* node);
     std::string DisplayName(const std::string& path, int mode) const;
+    std::string DisplayName(const std::string& path, int mode, bool isFolder) const;
     std::string BareFileName(const std::string& path) const;
     // True once every item's image is the shell's icon for its path; until
     // then the icons arrive in the background.
@@ -215,9 +217,12 @@ private:
     // offsets are given at 96 DPI.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);
     // Folders open in the current expansion, so that a link back to one of
-    // them is kept as a single entry in both passes.
-    std::vector<FolderIdentity> FExpanding;
-    bool ExpandsFolder(const std::string& entry);
+    // them is kept as a single entry.
+    TExpansionChain FExpanding;
+    bool ExpandsFolder(const FolderEntry& entry);
+    // The display modes of menu and tree texts, read once per root.
+    int FMenuMode = 1;
+    int FTreeMode = 0;
     // Fills ImageList1 with the shell's icons in the background.
     std::unique_ptr<TIconFetcher> FIcons;
 };

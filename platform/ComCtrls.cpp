@@ -84,15 +84,16 @@ RECT TTreeNode::DisplayRect(bool textOnly) const {
 
 // ------------------------------------------------------------- TTreeNodes
 
-TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text) {
+TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text, int imageIndex) {
     TVINSERTSTRUCTA insert{};
     insert.hParent = parent ? parent->FItem : TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     insert.item.pszText = const_cast<char*>(text.c_str());
-    insert.item.iImage = I_IMAGENONE;
-    insert.item.iSelectedImage = I_IMAGENONE;
+    insert.item.iImage = imageIndex < 0 ? I_IMAGENONE : imageIndex;
+    insert.item.iSelectedImage = insert.item.iImage;
     auto node = std::make_unique<TTreeNode>(this, parent, nullptr);
+    node->FImageIndex = node->FSelectedIndex = imageIndex < 0 ? -1 : imageIndex;
     insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
     HTREEITEM item = reinterpret_cast<HTREEITEM>(
         SendMessageA(FView->Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
@@ -107,12 +108,12 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text) {
     return FNodes.back().get();
 }
 
-TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) {
-    return Insert(sibling ? sibling->FParent : nullptr, text);
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text, int imageIndex) {
+    return Insert(sibling ? sibling->FParent : nullptr, text, imageIndex);
 }
 
-TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
-    return Insert(parent, text);
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text, int imageIndex) {
+    return Insert(parent, text, imageIndex);
 }
 
 void TTreeNodes::Clear() {

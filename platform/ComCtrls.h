@@ -55,10 +55,11 @@ class TTreeNodes {
 public:
     explicit TTreeNodes(TTreeView* view) : FView(view) {}
     // Appends a node as the last child of the sibling's parent (the root
-    // level for a root sibling or none).
-    TTreeNode* Add(TTreeNode* sibling, const std::string& text);
+    // level for a root sibling or none), showing `imageIndex` (-1: none)
+    // both as its image and its selected image.
+    TTreeNode* Add(TTreeNode* sibling, const std::string& text, int imageIndex = -1);
     // Appends a node as the last child of parent.
-    TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+    TTreeNode* AddChild(TTreeNode* parent, const std::string& text, int imageIndex = -1);
     void Clear();
     int Count() const { return static_cast<int>(FNodes.size()); }
     // The node at a depth-first position, or none.
@@ -72,7 +73,7 @@ public:
 
 private:
     friend class TTreeNode;
-    TTreeNode* Insert(TTreeNode* parent, const std::string& text);
+    TTreeNode* Insert(TTreeNode* parent, const std::string& text, int imageIndex);
     const std::vector<TTreeNode*>& DepthFirst() const;
 
     TTreeView* FView;

@@ -80,6 +80,14 @@ bool TImageList::ReplaceBlank(int index) {
                           static_cast<HBITMAP>(FBlankMask.get()));
 }
 
+bool TImageList::SetCount(int count) {
+    return ImageList_SetImageCount(FHandle.get(), static_cast<UINT>(count)) != FALSE;
+}
+
+bool TImageList::CopyImage(int target, int source) {
+    return ImageList_Copy(FHandle.get(), target, FHandle.get(), source, ILCF_MOVE) != FALSE;
+}
+
 void TImageList::Clear() {
     ImageList_Remove(FHandle.get(), -1);
 }

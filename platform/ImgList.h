@@ -24,6 +24,12 @@ public:
     bool ReplaceBitmaps(int index, HBITMAP color, HBITMAP mask);
     bool ReplaceIcon(int index, HICON icon);
     bool ReplaceBlank(int index);
+    // Grows (or shrinks) the list to `count` images at once; new images
+    // hold nothing defined until they are replaced or copied into.
+    bool SetCount(int count);
+    // Copies image `source` over image `target`, without the image's
+    // alpha flag: only for pictures drawn through their mask.
+    bool CopyImage(int target, int source);
     void Clear();
     // A new icon handle for image `index` (the caller owns it), or 0.
     HICON GetIcon(int index) const;

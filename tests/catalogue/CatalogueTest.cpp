@@ -295,6 +295,25 @@ TEST_F(Catalogue, FolderLinkBackToAnAncestorEndsAndStaysAligned) {
     ExpectInvariant();
 }
 
+// A link to the folder above the root leads back through an ordinary
+// entry: the root, listed again below the link, stays a single entry.
+TEST_F(Catalogue, LinkAboveTheRootLeadsBackThroughAnOrdinaryEntry) {
+    const std::string R = folder.Folder("top\\R");
+    folder.File("top\\R\\a.txt");
+    folder.Folder("top\\R\\Sub");
+    folder.File("top\\R\\Sub\\b.txt");
+    const std::string up = folder / "top\\R\\Sub\\up";
+    ASSERT_TRUE(MakeFolderLink(up, folder / "top"));
+    Register({R});
+    EXPECT_LT(form->FNextIndex, 20);
+    bool rootIsEntry = false;
+    for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
+        if (item->Hint == up + "\\R")
+            rootIsEntry = item->Count() == 0 && static_cast<bool>(item->OnClick);
+    EXPECT_TRUE(rootIsEntry) << "the root below the link is kept as a single entry";
+    ExpectInvariant();
+}
+
 TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
     const std::string A = folder.File("A.txt");
     Register({A});
