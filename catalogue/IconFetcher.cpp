@@ -83,19 +83,37 @@ TIconFetcher::~TIconFetcher() {
 
 // ---------------------------------------------------- user-interface thread
 
-void TIconFetcher::Add(const std::string& path) {
+void TIconFetcher::Add(const std::string& path, DWORD attributes) {
     const int index = FImages->Count() + static_cast<int>(FStaged.size());
+    const bool document = attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !OwnPicture(path);
+    const std::string type = document ? AnsiLowerCase(ExtractFileExt(path)) : std::string();
     int picture = -1;
+    bool settled = false;
     {
         const std::lock_guard<std::mutex> lock(FLock);
-        picture = Guess(path);
+        if (document) {
+            const auto known = FByType.find(type);
+            settled = known != FByType.end();
+            if (settled)
+                picture = known->second;
+        }
+        if (!settled)
+            picture = Guess(path);
     }
     // The picture last seen for the path stands in until the worker has
     // checked it; anything else starts blank.
     FStaged.push_back(picture);
+    if (settled)
+        return;
     // Handed over when the build is done (or, after a single registration,
     // from the message loop): the worker would only slow the build down.
-    FPending.push_back({index, path});
+    // Only the first document of a type carries its path; the others wait
+    // for that one's answer, and keep no copy of their paths meanwhile.
+    if (document && !FTypesAsked.insert(type).second)
+        FPending.push_back({index, type, true});
+    else
+        FPending.push_back({index, path, false});
     PostOnce(kFlushPending);
 }
 
@@ -145,6 +163,7 @@ void TIconFetcher::Reset() {
     FResults.clear();
     FPending.clear();
     FStaged.clear();
+    FTypesAsked.clear();
     FShown.clear();
     FShownAt.clear();
 }
@@ -302,7 +321,7 @@ void TIconFetcher::Work() {
         }
         int picture = -1;
         try {
-            picture = Resolve(request.Path);
+            picture = request.TypeOnly ? ResolveType(request.Path) : Resolve(request.Path);
         } catch (...) {
             picture = -1;
         }
@@ -314,6 +333,14 @@ void TIconFetcher::Work() {
         FResults.push_back({request.Index, picture});
         PostOnce(kResultsReady);
     }
+}
+
+// The type's first document came earlier in the queue; if the shell gave
+// nothing for it, the others stay blank too.
+int TIconFetcher::ResolveType(const std::string& type) const {
+    const std::lock_guard<std::mutex> lock(FLock);
+    const auto known = FByType.find(type);
+    return known != FByType.end() ? known->second : -1;
 }
 
 int TIconFetcher::Resolve(const std::string& path) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +37,11 @@ public:
     TIconFetcher& operator=(const TIconFetcher&) = delete;
 
     // Takes exactly one image for the next item and asks for its icon. The
-    // image joins the list at the next Commit.
-    void Add(const std::string& path);
+    // image joins the list at the next Commit. `attributes`, when the
+    // caller knows them from a listing, tell an ordinary document at once:
+    // it shows the picture of its type, and the worker is asked only once
+    // for each type.
+    void Add(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     // Puts the images taken since the last call into the list, growing it
     // once: the picture already known for each path, or a blank one.
     void Commit();
@@ -70,7 +74,8 @@ private:
     };
     struct Request {
         int Index;
-        std::string Path;
+        std::string Path; // or, for a document of a type asked for, the type
+        bool TypeOnly = false;
     };
     struct Result {
         int Index;
@@ -85,6 +90,7 @@ private:
     void WorkerMain();
     void Work();
     int Resolve(const std::string& path);
+    int ResolveType(const std::string& type) const;
     int Fetch(const std::string& path);
     int Store(IconHandle icon);
     // The picture the last fetch left for this path, or -1; locked.
@@ -105,7 +111,8 @@ private:
     // (-1 blank) and the requests not yet handed to the worker.
     std::vector<int> FShown;
     std::vector<Request> FPending;
-    std::vector<int> FStaged; // pictures of the images not yet in the list
+    std::vector<int> FStaged;          // pictures of the images not yet in the list
+    std::set<std::string> FTypesAsked; // since the list was last emptied
     // An image showing each copyable picture (-1: blank), if it still does.
     std::map<int, int> FShownAt;
 

@@ -116,8 +116,8 @@ void TFmMein::AddRootItems(const std::string& path) {
 // The image (the picture already known for the path, or a blank one) joins
 // the list when the build or the registration ends, before anything is
 // drawn; the shell is asked in the background.
-void TFmMein::AddItemIcon(const std::string& path) {
-    FIcons->Add(path);
+void TFmMein::AddItemIcon(const std::string& path, DWORD attributes) {
+    FIcons->Add(path, attributes);
 }
 
 bool TFmMein::IconsComplete() const {
@@ -189,7 +189,7 @@ void TFmMein::AppendFolderRoot(const std::string& path) {
 }
 
 TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent) {
-    AddItemIcon(folder.Path);
+    AddItemIcon(folder.Path, folder.Attributes);
     FLaunchList->Add(folder.Path);
     // A folder's head opens its submenu; it launches nothing.
     TMenuItem* item =
@@ -212,7 +212,7 @@ void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMen
             AppendFolderContents(subentries, subhead, child);
             continue;
         }
-        AddItemIcon(entry.Path);
+        AddItemIcon(entry.Path, entry.Attributes);
         FLaunchList->Add(entry.Path);
         head->Add(MakeCatalogueItem(
             entry.Path, DisplayName(entry.Path, FMenuMode, entry.IsFolder()), "smn", true));

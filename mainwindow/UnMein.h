@@ -114,7 +114,7 @@ public:
     void AppendRoot(const std::string& path);
     void AddRootItems(const std::string& path);
     bool KeepFoldersWhole() const;
-    void AddItemIcon(const std::string& path);
+    void AddItemIcon(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     TMenuItem* MakeCatalogueItem(const std::string& path, const std::string& caption,
                                  const char* namePrefix, bool launches);
     TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
