@@ -286,10 +286,18 @@ int Run(int argc, char** argv) {
                 work.Path().c_str());
     std::fflush(stdout);
     CoInitialize(nullptr); // shortcuts are written through the shell
-    std::string list;
-    for (const std::string& folder : MakeRealisticTree(work / "items", folders))
-        list += folder + "\r\n";
+    std::string list, halfList;
+    const std::vector<std::string> roots = MakeRealisticTree(work / "items", folders);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        list += roots[i] + "\r\n";
+        if (i < std::max<size_t>(1, roots.size() / 2))
+            halfList += roots[i] + "\r\n";
+    }
+    const int halfFolders = static_cast<int>(std::max<size_t>(1, roots.size() / 2));
     const std::string full = ProgramFolder(work, "full", list);
+    // The same program with the first half of the folders: the memory a
+    // further item costs, apart from what any catalogue costs once.
+    const std::string half = ProgramFolder(work, "half", halfList);
     const std::string empty = ProgramFolder(work, "empty", "");
     const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
     const std::string listFile = ExtractFileDir(full) + "\\default.dvn";
@@ -299,7 +307,7 @@ int Run(int argc, char** argv) {
     TimeStart(minimal, MinimalProber());
     StartProgram(empty, 1);
 
-    std::vector<StartFigures> minimalRuns, emptyRuns, fullRuns;
+    std::vector<StartFigures> minimalRuns, emptyRuns, fullRuns, halfRuns;
     std::vector<double> builds;
     int items = 0;
     for (int run = 0; run < quickRuns; ++run) {
@@ -308,6 +316,8 @@ int Run(int argc, char** argv) {
     }
     for (int run = 0; run < runs; ++run) {
         fullRuns.push_back(StartProgram(full, 1).front());
+        if (halfFolders < folders)
+            halfRuns.push_back(StartProgram(half, 1).front());
         builds.push_back(TimeBuild(listFile, work / "build.txt", items));
         std::printf("  run %d: start-up %.3f s, catalogue build %.3f s\n", run + 1,
                     fullRuns.back().Ready, builds.back());
@@ -365,7 +375,20 @@ int Run(int argc, char** argv) {
                 "items %.1f MB\n",
                 peakMinimal / kMegabyte, peakEmpty / kMegabyte, items, peakFull / kMegabyte);
     std::printf("ratio with %d items / empty catalogue: %.2f\n", items, peakFull / peakEmpty);
-    PrintVerdict("peak working set per 1,000 items", perThousand, 2.0, "MB");
+    PrintVerdict("peak working set per 1,000 items (all of it over the empty catalogue)",
+                 perThousand, 2.0, "MB");
+    if (!halfRuns.empty()) {
+        const double peakHalf = HighestPeak(halfRuns);
+        const int halfItems = items / folders * halfFolders;
+        const double further = (peakFull - peakHalf) / kMegabyte / ((items - halfItems) / 1000.0);
+        const double once = (peakHalf - peakEmpty) / kMegabyte - further * halfItems / 1000.0;
+        std::printf("with %d items (%d folders) %.1f MB: what a catalogue costs once (the worker, "
+                    "the shell's icon machinery) %.1f MB\n",
+                    halfItems, halfFolders, peakHalf / kMegabyte, once);
+        PrintVerdict("peak working set per 1,000 further items (from " +
+                         std::to_string(halfItems) + " to " + std::to_string(items) + " items)",
+                     further, 2.0, "MB");
+    }
     return 0;
 }
 
