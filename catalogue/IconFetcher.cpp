@@ -121,18 +121,40 @@ void TIconFetcher::Add(const std::string& path, DWORD attributes) {
 // Wine several requests to its server); copying an image inside the list
 // costs almost nothing. So the list grows once and every picture is drawn
 // once, the rest copied from it.
+//
+// A picture with an alpha channel loses it when copied inside the list, so
+// runs of those are drawn from their pixels into strips instead, each strip
+// added in one call.
 void TIconFetcher::Commit() {
     if (FStaged.empty())
         return;
     const std::vector<int> staged = std::move(FStaged);
     FStaged.clear();
+    std::vector<bool> inStrips(staged.size());
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        for (size_t k = 0; k < staged.size(); ++k)
+            inStrips[k] = DrawnInStrips(staged[k]);
+    }
+    size_t k = 0;
+    while (k < staged.size()) {
+        size_t end = k;
+        while (end < staged.size() && inStrips[end] == inStrips[k])
+            ++end;
+        if (!inStrips[k] || !AddStrips(staged, k, end))
+            AddOneByOne(staged, k, end);
+        k = end;
+    }
+}
+
+void TIconFetcher::AddOneByOne(const std::vector<int>& staged, size_t begin, size_t end) {
     const int first = FImages->Count();
-    const int total = first + static_cast<int>(staged.size());
+    const int total = first + static_cast<int>(end - begin);
     if (!FImages->SetCount(total))
         throw Exception("ImageList_SetImageCount failed");
     FShown.resize(static_cast<size_t>(total), -1);
-    for (size_t k = 0; k < staged.size(); ++k) {
-        const int index = first + static_cast<int>(k);
+    for (size_t k = begin; k < end; ++k) {
+        const int index = first + static_cast<int>(k - begin);
         int picture = staged[k];
         if (!Show(index, picture, SourceOf(picture))) {
             picture = -1;
@@ -141,6 +163,96 @@ void TIconFetcher::Commit() {
         }
         FShown[static_cast<size_t>(index)] = picture;
     }
+}
+
+bool TIconFetcher::DrawnInStrips(int picture) const {
+    if (picture < 0)
+        return false;
+    const Picture& p = FPictures[static_cast<size_t>(picture)];
+    const size_t part = 8 + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) * 4;
+    return p.Color && p.HasAlpha && p.Bits.size() == 2 * part;
+}
+
+bool TIconFetcher::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
+    // A strip of a few hundred images keeps its bitmap small.
+    constexpr size_t kStrip = 256;
+    for (size_t k = begin; k < end; k += kStrip) {
+        const size_t stop = std::min(end, k + kStrip);
+        if (!AddStrip(staged, k, stop)) {
+            AddOneByOne(staged, k, stop);
+            if (stop < end)
+                AddOneByOne(staged, stop, end);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t end) {
+    const size_t count = end - begin;
+    const size_t width = static_cast<size_t>(FWidth);
+    const size_t rowPixels = width * count;
+    BITMAPINFO colorInfo{};
+    colorInfo.bmiHeader.biSize = sizeof colorInfo.bmiHeader;
+    colorInfo.bmiHeader.biWidth = static_cast<LONG>(rowPixels);
+    colorInfo.bmiHeader.biHeight = FHeight; // bottom-up, as the pixels were read
+    colorInfo.bmiHeader.biPlanes = 1;
+    colorInfo.bmiHeader.biBitCount = 32;
+    colorInfo.bmiHeader.biCompression = BI_RGB;
+    struct {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colors[2];
+    } maskInfo{};
+    maskInfo.Header = colorInfo.bmiHeader;
+    maskInfo.Header.biBitCount = 1;
+    maskInfo.Colors[1] = RGBQUAD{255, 255, 255, 0};
+    void* colorBits = nullptr;
+    void* maskBits = nullptr;
+    GdiObjectHandle color(
+        CreateDIBSection(nullptr, &colorInfo, DIB_RGB_COLORS, &colorBits, nullptr, 0));
+    GdiObjectHandle mask(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&maskInfo),
+                                          DIB_RGB_COLORS, &maskBits, nullptr, 0));
+    if (!color || !mask || !colorBits || !maskBits)
+        return false;
+    const size_t maskStride = (rowPixels + 31) / 32 * 4;
+    auto* colorOut = static_cast<std::uint8_t*>(colorBits);
+    auto* maskOut = static_cast<std::uint8_t*>(maskBits);
+    std::memset(maskOut, 0, maskStride * static_cast<size_t>(FHeight));
+    const size_t pixels = width * static_cast<size_t>(FHeight);
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        for (size_t k = begin; k < end; ++k) {
+            const std::vector<std::uint8_t>& bits = FPictures[static_cast<size_t>(staged[k])].Bits;
+            const std::uint8_t* colorIn = bits.data() + 8;
+            const std::uint8_t* maskIn = bits.data() + 8 + pixels * 4 + 8;
+            const size_t left = (k - begin) * width;
+            for (size_t y = 0; y < static_cast<size_t>(FHeight); ++y) {
+                std::memcpy(colorOut + (y * rowPixels + left) * 4, colorIn + y * width * 4,
+                            width * 4);
+                for (size_t x = 0; x < width; ++x) {
+                    const std::uint8_t* in = maskIn + (y * width + x) * 4;
+                    if (in[0] | in[1] | in[2]) {
+                        const size_t column = left + x;
+                        maskOut[y * maskStride + column / 8] |=
+                            static_cast<std::uint8_t>(0x80u >> (column % 8));
+                    }
+                }
+            }
+        }
+    }
+    GdiFlush();
+    const int first = FImages->Count();
+    if (FImages->AddImages(static_cast<HBITMAP>(color.get()), static_cast<HBITMAP>(mask.get())) !=
+        first) {
+        // Whatever part of it went in is taken out again.
+        if (FImages->Count() != first)
+            FImages->SetCount(first);
+        return false;
+    }
+    FShown.resize(static_cast<size_t>(first) + count, -1);
+    for (size_t k = begin; k < end; ++k)
+        FShown[static_cast<size_t>(first) + (k - begin)] = staged[k];
+    return true;
 }
 
 void TIconFetcher::Flush() {

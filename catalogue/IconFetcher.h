@@ -97,6 +97,16 @@ private:
     int Guess(const std::string& path) const;
     void ApplySlice();
     Source SourceOf(int picture) const;
+    // Pictures that lose their alpha channel when copied inside the list,
+    // with their pixels at hand; locked.
+    bool DrawnInStrips(int picture) const;
+    // Appends the images of staged[begin, end), all drawn in strips, a
+    // strip at a time; false when the list refused.
+    bool AddStrips(const std::vector<int>& staged, size_t begin, size_t end);
+    bool AddStrip(const std::vector<int>& staged, size_t begin, size_t end);
+    // Appends staged[begin, end) by growing the list once and drawing or
+    // copying each.
+    void AddOneByOne(const std::vector<int>& staged, size_t begin, size_t end);
     // Makes image `index` show `picture` (-1: blank), copying it from an
     // image that already shows it where that draws the same; false when the
     // list refused.

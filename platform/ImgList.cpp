@@ -66,6 +66,10 @@ int TImageList::AddBitmaps(HBITMAP color, HBITMAP mask) {
     return index >= 0 ? index : AddBlank();
 }
 
+int TImageList::AddImages(HBITMAP color, HBITMAP mask) {
+    return ImageList_Add(FHandle.get(), color, mask);
+}
+
 bool TImageList::ReplaceBitmaps(int index, HBITMAP color, HBITMAP mask) {
     return ImageList_Replace(FHandle.get(), index, color, mask) != FALSE;
 }

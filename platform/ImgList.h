@@ -19,6 +19,9 @@ public:
     int AddBlank();
     // Appends a copy of a colour bitmap and its mask of the list's size.
     int AddBitmaps(HBITMAP color, HBITMAP mask);
+    // Appends the images a colour bitmap and its mask hold side by side;
+    // the first one's position, or -1 when the list refused.
+    int AddImages(HBITMAP color, HBITMAP mask);
     // Replaces image `index` by a copy of the bitmaps, the icon, or the
     // blank image; false when the list refused.
     bool ReplaceBitmaps(int index, HBITMAP color, HBITMAP mask);
