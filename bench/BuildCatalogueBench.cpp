@@ -71,14 +71,13 @@ Arrival WaitForIcons(TFmMein& form, double started) {
     return arrival;
 }
 
-// The sorted listings the build makes: every expanded folder is listed
-// once for the menu and once for the tree.
+// The sorted listings the build makes: every expanded folder once.
 int ListLikeTheBuild(const std::string& folder) {
-    const std::unique_ptr<TStringList> list = ListFolderSorted(folder);
-    int count = list->Count();
-    for (int i = 0; i < list->Count(); ++i)
-        if (IsFolder(list->Strings(i)))
-            count += ListLikeTheBuild(list->Strings(i));
+    const std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    int count = static_cast<int>(entries.size());
+    for (const FolderEntry& entry : entries)
+        if (entry.IsFolder())
+            count += ListLikeTheBuild(entry.Path);
     return count;
 }
 
@@ -152,8 +151,7 @@ int main(int argc, char** argv) {
     WaitForIcons(form, Now());
     const double listings = Seconds([&] {
         for (int i = 0; i < form.FRegistList->Count(); ++i)
-            for (int pass = 0; pass < 2; ++pass)
-                ListLikeTheBuild(form.FRegistList->Strings(i));
+            ListLikeTheBuild(form.FRegistList->Strings(i));
     });
 
     std::printf("\nentries %d, items %d in %d roots\n", entries, items, top);
@@ -168,9 +166,9 @@ int main(int argc, char** argv) {
                 rebuild, again.Seconds, 1000 * again.LongestStep);
     std::printf("rebuild ready / first build ready: %.3f\n", rebuild / build);
     std::printf("the rebuild in parts (again, every icon known): emptying the catalogue %.3f s, "
-                "building it %.3f s, of which listing its folders (sorted, menu and tree "
-                "pass) %.3f s (%.0f %%); the rest is making menu items, tree nodes, images and "
-                "the launch table\n",
+                "building it %.3f s, of which listing its folders (sorted, once each) %.3f s "
+                "(%.0f %%); the rest is making menu items, tree nodes, images and the launch "
+                "table\n",
                 clearing, building, listings, 100 * listings / building);
     std::printf("rebuild until its last icon with its folders' listings kept: at best %.3f "
                 "x the first build until its last icon\n",

@@ -148,6 +148,14 @@ void TIconFetcher::Commit() {
 }
 
 void TIconFetcher::AddOneByOne(const std::vector<int>& staged, size_t begin, size_t end) {
+    // Growing the list at once copies all of it: for a few images (a single
+    // registration) the list's own growth in steps costs less.
+    constexpr size_t kGrowAtOnce = 64;
+    if (end - begin < kGrowAtOnce) {
+        for (size_t k = begin; k < end; ++k)
+            AppendImage(staged[k]);
+        return;
+    }
     const int first = FImages->Count();
     const int total = first + static_cast<int>(end - begin);
     if (!FImages->SetCount(total))
@@ -163,6 +171,24 @@ void TIconFetcher::AddOneByOne(const std::vector<int>& staged, size_t begin, siz
         }
         FShown[static_cast<size_t>(index)] = picture;
     }
+}
+
+void TIconFetcher::AppendImage(int picture) {
+    const Source source = SourceOf(picture);
+    int added = -1;
+    if (source.Color)
+        added = FImages->AddImages(source.Color, source.Mask);
+    else if (source.Icon) {
+        TIcon copy;
+        copy.SetHandle(CopyIcon(source.Icon));
+        added = FImages->AddIcon(&copy); // a blank one if it cannot
+    }
+    if (added < 0) {
+        picture = -1;
+        added = FImages->AddBlank();
+    }
+    FShown.resize(static_cast<size_t>(added) + 1, -1);
+    FShown[static_cast<size_t>(added)] = picture;
 }
 
 bool TIconFetcher::DrawnInStrips(int picture) const {

@@ -107,6 +107,7 @@ private:
     // Appends staged[begin, end) by growing the list once and drawing or
     // copying each.
     void AddOneByOne(const std::vector<int>& staged, size_t begin, size_t end);
+    void AppendImage(int picture);
     // Makes image `index` show `picture` (-1: blank), copying it from an
     // image that already shows it where that draws the same; false when the
     // list refused.
