@@ -141,7 +141,9 @@ void TIconFetcher::Commit() {
         size_t end = k;
         while (end < staged.size() && inStrips[end] == inStrips[k])
             ++end;
-        if (!inStrips[k] || !AddStrips(staged, k, end))
+        if (inStrips[k])
+            AddStrips(staged, k, end);
+        else
             AddOneByOne(staged, k, end);
         k = end;
     }
@@ -199,19 +201,17 @@ bool TIconFetcher::DrawnInStrips(int picture) const {
     return p.Color && p.HasAlpha && p.Bits.size() == 2 * part;
 }
 
-bool TIconFetcher::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
+void TIconFetcher::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
     // A strip of a few hundred images keeps its bitmap small.
     constexpr size_t kStrip = 256;
     for (size_t k = begin; k < end; k += kStrip) {
         const size_t stop = std::min(end, k + kStrip);
         if (!AddStrip(staged, k, stop)) {
-            AddOneByOne(staged, k, stop);
-            if (stop < end)
-                AddOneByOne(staged, stop, end);
-            return true;
+            // The list refused a strip: the rest goes in one by one.
+            AddOneByOne(staged, k, end);
+            return;
         }
     }
-    return true;
 }
 
 bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t end) {

@@ -101,8 +101,9 @@ private:
     // with their pixels at hand; locked.
     bool DrawnInStrips(int picture) const;
     // Appends the images of staged[begin, end), all drawn in strips, a
-    // strip at a time; false when the list refused.
-    bool AddStrips(const std::vector<int>& staged, size_t begin, size_t end);
+    // strip at a time (one by one where the list refuses a strip).
+    void AddStrips(const std::vector<int>& staged, size_t begin, size_t end);
+    // One strip; false when the list refused it.
     bool AddStrip(const std::vector<int>& staged, size_t begin, size_t end);
     // Appends staged[begin, end) by growing the list once and drawing or
     // copying each.

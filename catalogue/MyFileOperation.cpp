@@ -1,6 +1,7 @@
 #include "catalogue/MyFileOperation.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -18,6 +19,33 @@ bool Listable(DWORD attributes) {
     return (attributes & (FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */)) == 0;
 }
 
+// The basic search leaves out the short names, which the catalogue never
+// shows; systems before Windows 7 know only the full one.
+HANDLE FindFirstBasic(const std::string& pattern, WIN32_FIND_DATAA& data) {
+    HANDLE found = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (found == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        found = FindFirstFileA(pattern.c_str(), &data);
+    return found;
+}
+
+// Calls `visit` for every listable entry of the folder `base` (ending in a
+// backslash), leaving out subfolders whose names begin with ".".
+void ForEachEntry(const std::string& base,
+                  const std::function<void(const WIN32_FIND_DATAA&)>& visit) {
+    WIN32_FIND_DATAA data;
+    FindHandle search(FindFirstBasic(base + "*.*", data));
+    if (!search)
+        return;
+    do {
+        if (!Listable(data.dwFileAttributes))
+            continue;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] == '.')
+            continue;
+        visit(data);
+    } while (FindNextFileA(search.get(), &data));
+}
+
 void ListFolderLevel(const std::string& path, TStringList& list, unsigned char mode,
                      std::vector<FolderIdentity>& open) {
     const std::string base = AddSlash(path);
@@ -31,25 +59,17 @@ void ListFolderLevel(const std::string& path, TStringList& list, unsigned char m
         open.push_back(self);
     }
 
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((base + "*.*").c_str(), &data));
-    if (search) {
-        do {
-            if (!Listable(data.dwFileAttributes))
-                continue;
-            const std::string full = base + data.cFileName;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (data.cFileName[0] == '.')
-                    continue;
-                if (mode == 0 || mode == 2 || mode == 3 || mode == 5)
-                    list.Add(full);
-                if (recursive)
-                    ListFolderLevel(full, list, mode, open);
-            } else if (mode != 2 && mode != 5) {
+    ForEachEntry(base, [&](const WIN32_FIND_DATAA& data) {
+        const std::string full = base + data.cFileName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (mode == 0 || mode == 2 || mode == 3 || mode == 5)
                 list.Add(full);
-            }
-        } while (FindNextFileA(search.get(), &data));
-    }
+            if (recursive)
+                ListFolderLevel(full, list, mode, open);
+        } else if (mode != 2 && mode != 5) {
+            list.Add(full);
+        }
+    });
     if (known)
         open.pop_back();
 }
@@ -166,20 +186,6 @@ std::unique_ptr<TStringList> ListFolderSorted(const std::string& path) {
     return list;
 }
 
-namespace {
-
-// The basic search leaves out the short names, which the catalogue never
-// shows; systems before Windows 7 know only the full one.
-HANDLE FindFirstBasic(const std::string& pattern, WIN32_FIND_DATAA& data) {
-    HANDLE found = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (found == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        found = FindFirstFileA(pattern.c_str(), &data);
-    return found;
-}
-
-} // namespace
-
 std::vector<FolderEntry> ListFolderEntries(const std::string& path) {
     struct Listed {
         FolderEntry Entry;
@@ -187,18 +193,9 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& path) {
     };
     std::vector<Listed> listed;
     const std::string base = AddSlash(path);
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstBasic(base + "*.*", data));
-    if (search) {
-        do {
-            if (!Listable(data.dwFileAttributes))
-                continue;
-            const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (folder && data.cFileName[0] == '.')
-                continue;
-            listed.push_back({{base + data.cFileName, data.dwFileAttributes}, base.size()});
-        } while (FindNextFileA(search.get(), &data));
-    }
+    ForEachEntry(base, [&](const WIN32_FIND_DATAA& data) {
+        listed.push_back({{base + data.cFileName, data.dwFileAttributes}, base.size()});
+    });
     // Every path starts with the same folder, so comparing the names alone
     // orders them as comparing the paths would.
     // (The comparison is AnsiCompareText's, without copying the names.)

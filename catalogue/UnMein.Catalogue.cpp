@@ -158,11 +158,13 @@ void TFmMein::AddRootMenuItem(const std::string& path) {
 }
 
 TTreeNode* TFmMein::AddFirstRootNode(const std::string& path) {
-    return MakeCatalogueNode(nullptr, path, IsFolder(path), FNextIndex);
+    // Only the third display mode asks whether the path is a folder.
+    return MakeCatalogueNode(nullptr, path, FTreeMode == 2 && IsFolder(path), FNextIndex);
 }
 
 TTreeNode* TFmMein::AddRootNode(const std::string& path) {
-    return MakeCatalogueNode(nullptr, path, IsFolder(path), FNextIndex);
+    // Only the third display mode asks whether the path is a folder.
+    return MakeCatalogueNode(nullptr, path, FTreeMode == 2 && IsFolder(path), FNextIndex);
 }
 
 // ------------------------------------------------------- folder expansion

@@ -61,11 +61,6 @@ int TImageList::AddBlank() {
     return index;
 }
 
-int TImageList::AddBitmaps(HBITMAP color, HBITMAP mask) {
-    const int index = ImageList_Add(FHandle.get(), color, mask);
-    return index >= 0 ? index : AddBlank();
-}
-
 int TImageList::AddImages(HBITMAP color, HBITMAP mask) {
     return ImageList_Add(FHandle.get(), color, mask);
 }

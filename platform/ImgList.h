@@ -17,8 +17,6 @@ public:
     int AddIcon(const TIcon* icon);
     // Appends a fully transparent image and returns its position.
     int AddBlank();
-    // Appends a copy of a colour bitmap and its mask of the list's size.
-    int AddBitmaps(HBITMAP color, HBITMAP mask);
     // Appends the images a colour bitmap and its mask hold side by side;
     // the first one's position, or -1 when the list refused.
     int AddImages(HBITMAP color, HBITMAP mask);
