@@ -1,10 +1,22 @@
 #include "platform/Classes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/FileErrors.h"
 
 // ---------------------------------------------------------------- TComponent
+
+struct TComponent::TLinks {
+    // The owned components form a list through their sibling links.
+    TComponent* First = nullptr;
+    TComponent* Last = nullptr;
+    int Count = 0;
+    // Owned components by the hash of their name's key; the name itself
+    // stays in the component only.
+    std::unordered_multimap<std::size_t, TComponent*> Names;
+    std::vector<TComponent*> FreeNotifies;
+};
 
 TComponent::TComponent(TComponent* owner) {
     if (owner)
@@ -13,18 +25,18 @@ TComponent::TComponent(TComponent* owner) {
 
 TComponent::~TComponent() {
     FComponentState |= csDestroying;
-    // Tell everyone who asked, then forget them both ways.
-    const std::vector<TComponent*> notifies = std::move(FFreeNotifies);
-    FFreeNotifies.clear();
-    for (TComponent* other : notifies) {
-        auto& theirs = other->FFreeNotifies;
-        theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
-        other->Notification(this, opRemove);
-    }
-    // Owned components go first, newest first.
-    while (!FComponents.empty()) {
-        TComponent* last = FComponents.back();
-        delete last; // removes itself from FComponents
+    if (FLinks) {
+        // Tell everyone who asked, then forget them both ways.
+        const std::vector<TComponent*> notifies = std::move(FLinks->FreeNotifies);
+        FLinks->FreeNotifies.clear();
+        for (TComponent* other : notifies) {
+            auto& theirs = other->Links().FreeNotifies;
+            theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+            other->Notification(this, opRemove);
+        }
+        // Owned components go first, newest first.
+        while (FLinks->Last)
+            delete FLinks->Last; // removes itself from the list
     }
     if (FOwner) {
         TComponent* owner = FOwner;
@@ -34,39 +46,77 @@ TComponent::~TComponent() {
     }
 }
 
+TComponent::TLinks& TComponent::Links() {
+    if (!FLinks)
+        FLinks = std::make_unique<TLinks>();
+    return *FLinks;
+}
+
 std::string TComponent::NameKey(const std::string& name) {
     return AnsiLowerCase(name);
+}
+
+std::size_t TComponent::NameHash(const std::string& name) {
+    return std::hash<std::string>{}(NameKey(name));
 }
 
 void TComponent::SetName(const std::string& name) {
     if (name == FName)
         return;
     if (FOwner) {
-        const std::string key = NameKey(name);
         if (!name.empty()) {
-            auto found = FOwner->FNames.find(key);
-            if (found != FOwner->FNames.end() && found->second != this)
+            const TComponent* found = FOwner->FindComponent(name);
+            if (found && found != this)
                 throw EComponentError("A component named " + name + " already exists");
         }
-        if (!FName.empty())
-            FOwner->FNames.erase(NameKey(FName));
+        FOwner->ForgetName(this);
         if (!name.empty())
-            FOwner->FNames[key] = this;
+            FOwner->Links().Names.emplace(NameHash(name), this);
     }
     FName = name;
+}
+
+void TComponent::ForgetName(TComponent* component) {
+    if (component->FName.empty())
+        return;
+    auto& names = Links().Names;
+    const auto range = names.equal_range(NameHash(component->FName));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == component) {
+            names.erase(it);
+            return;
+        }
+}
+
+int TComponent::ComponentCount() const {
+    return FLinks ? FLinks->Count : 0;
 }
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
         throw EComponentError("List index out of bounds (" + IntToStr(index) + ")");
-    auto it = FComponents.begin();
-    std::advance(it, index);
-    return *it;
+    // From whichever end is nearer: the newest is asked for most.
+    if (index >= FLinks->Count / 2) {
+        TComponent* c = FLinks->Last;
+        for (int i = FLinks->Count - 1; i > index; --i)
+            c = c->FPrevSibling;
+        return c;
+    }
+    TComponent* c = FLinks->First;
+    for (int i = 0; i < index; ++i)
+        c = c->FNextSibling;
+    return c;
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
-    auto found = FNames.find(NameKey(name));
-    return found == FNames.end() ? nullptr : found->second;
+    if (!FLinks)
+        return nullptr;
+    const std::string key = NameKey(name);
+    const auto range = FLinks->Names.equal_range(std::hash<std::string>{}(key));
+    for (auto it = range.first; it != range.second; ++it)
+        if (NameKey(it->second->FName) == key)
+            return it->second;
+    return nullptr;
 }
 
 void TComponent::SetDesigning(bool value) {
@@ -83,9 +133,10 @@ void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) {
 void TComponent::FreeNotification(TComponent* other) {
     if (!other || other == this)
         return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), other) == FFreeNotifies.end())
-        FFreeNotifies.push_back(other);
-    auto& theirs = other->FFreeNotifies;
+    auto& mine = Links().FreeNotifies;
+    if (std::find(mine.begin(), mine.end(), other) == mine.end())
+        mine.push_back(other);
+    auto& theirs = other->Links().FreeNotifies;
     if (std::find(theirs.begin(), theirs.end(), this) == theirs.end())
         theirs.push_back(this);
 }
@@ -93,10 +144,14 @@ void TComponent::FreeNotification(TComponent* other) {
 void TComponent::RemoveFreeNotification(TComponent* other) {
     if (!other)
         return;
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), other),
-                        FFreeNotifies.end());
-    auto& theirs = other->FFreeNotifies;
-    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+    if (FLinks) {
+        auto& mine = FLinks->FreeNotifies;
+        mine.erase(std::remove(mine.begin(), mine.end(), other), mine.end());
+    }
+    if (other->FLinks) {
+        auto& theirs = other->FLinks->FreeNotifies;
+        theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+    }
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}
@@ -109,7 +164,8 @@ void TComponent::Loaded() {
 
 void TComponent::LoadFromStoredProperties(const std::function<void()>& assignStoredProperties) {
     std::vector<TComponent*> all{this};
-    all.insert(all.end(), FComponents.begin(), FComponents.end());
+    for (TComponent* c = FLinks ? FLinks->First : nullptr; c; c = c->FNextSibling)
+        all.push_back(c);
     for (TComponent* c : all)
         c->FComponentState |= csLoading | csReading;
     for (TComponent* c : all)
@@ -123,15 +179,24 @@ void TComponent::LoadFromStoredProperties(const std::function<void()>& assignSto
 }
 
 void TComponent::InsertComponent(TComponent* component) {
+    TLinks& links = Links();
     component->FOwner = this;
-    FComponents.push_back(component);
-    component->FPositionInOwner = std::prev(FComponents.end());
+    component->FPrevSibling = links.Last;
+    component->FNextSibling = nullptr;
+    (links.Last ? links.Last->FNextSibling : links.First) = component;
+    links.Last = component;
+    links.Count += 1;
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-    if (!component->FName.empty())
-        FNames.erase(NameKey(component->FName));
-    FComponents.erase(component->FPositionInOwner);
+    ForgetName(component);
+    TLinks& links = Links();
+    (component->FPrevSibling ? component->FPrevSibling->FNextSibling : links.First) =
+        component->FNextSibling;
+    (component->FNextSibling ? component->FNextSibling->FPrevSibling : links.Last) =
+        component->FPrevSibling;
+    component->FPrevSibling = component->FNextSibling = nullptr;
+    links.Count -= 1;
     component->FOwner = nullptr;
 }
 

@@ -2,10 +2,8 @@
 #pragma once
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/SysUtils.h"
@@ -44,7 +42,7 @@ public:
     // Names are unique (ignoring case) among the owner's components.
     void SetName(const std::string& name);
 
-    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    int ComponentCount() const;
     TComponent* Components(int index) const;
     TComponent* FindComponent(const std::string& name) const;
 
@@ -75,17 +73,26 @@ protected:
     void SetComponentStateFlag(TComponentStateFlag flag, bool on);
 
 private:
+    // What only an owner or a watched component needs. Most components
+    // (every item of a big menu) own nothing and watch nothing, so it is
+    // made on first use.
+    struct TLinks;
+    TLinks& Links();
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
+    // Takes an owned component's name out of the name table.
+    void ForgetName(TComponent* component);
+    // Names compare ignoring case.
     static std::string NameKey(const std::string& name);
+    static std::size_t NameHash(const std::string& name);
 
     TComponent* FOwner = nullptr;
+    // Neighbours among the owner's components, oldest first.
+    TComponent* FPrevSibling = nullptr;
+    TComponent* FNextSibling = nullptr;
     std::string FName;
     TComponentState FComponentState = 0;
-    std::list<TComponent*> FComponents;
-    std::list<TComponent*>::iterator FPositionInOwner;
-    std::unordered_map<std::string, TComponent*> FNames;
-    std::vector<TComponent*> FFreeNotifies;
+    std::unique_ptr<TLinks> FLinks;
 };
 
 // An ordered list of byte strings, each with an optional attached object.

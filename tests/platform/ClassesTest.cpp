@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Classes.h"
 #include "platform/FileErrors.h"
 #include "platform/Handles.h"
@@ -43,6 +45,34 @@ TEST(Component, OwnerFreesOwnedComponentsAndNamesAreUnique) {
     EXPECT_EQ(owner->FindComponent("mn0"), nullptr);
     b->SetName("mn0");
     EXPECT_EQ(owner->FindComponent("mn0"), b);
+}
+
+TEST(Component, OwnedComponentsKeepTheirOrderThroughRemovals) {
+    auto owner = std::make_unique<TComponent>(nullptr);
+    std::vector<TComponent*> made;
+    for (int i = 0; i < 7; ++i) {
+        made.push_back(new TComponent(owner.get()));
+        made.back()->SetName("smn" + std::to_string(i));
+    }
+    // The first, a middle one and the last go.
+    for (int gone : {0, 3, 6}) {
+        delete made[static_cast<size_t>(gone)];
+        made[static_cast<size_t>(gone)] = nullptr;
+    }
+    made.erase(std::remove(made.begin(), made.end(), nullptr), made.end());
+    ASSERT_EQ(owner->ComponentCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(owner->Components(i), made[static_cast<size_t>(i)]) << i;
+    EXPECT_THROW(owner->Components(4), EComponentError);
+    EXPECT_EQ(owner->FindComponent("SMN3"), nullptr);
+    EXPECT_EQ(owner->FindComponent("Smn4"), made[2]);
+    // A freed name can be taken again, and a renamed component is found
+    // only by its new name.
+    made[0]->SetName("smn3");
+    EXPECT_EQ(owner->FindComponent("smn3"), made[0]);
+    EXPECT_EQ(owner->FindComponent("smn1"), nullptr);
+    auto* newest = new TComponent(owner.get());
+    EXPECT_EQ(owner->Components(4), newest);
 }
 
 TEST(Component, FreeNotificationReportsRemovalBothWays) {
