@@ -36,26 +36,42 @@ std::uint32_t Hash(const std::vector<std::uint8_t>& bits) {
     return h;
 }
 
-// The pixels of a bitmap as 32-bit rows, appended to `out`.
-bool AppendBits(HBITMAP bitmap, std::vector<std::uint8_t>& out) {
+size_t MaskStride(size_t width) {
+    return (width + 31) / 32 * 4;
+}
+
+// The pixels of a bitmap as bottom-up rows of `bitCount` bits (32, or 1
+// for a mask: a set bit where the mask is white), after the bitmap's width
+// and height, appended to `out`.
+bool AppendBits(HBITMAP bitmap, WORD bitCount, std::vector<std::uint8_t>& out) {
     BITMAP bm{};
     if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm))
         return false;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = bm.bmWidth;
-    info.bmiHeader.biHeight = bm.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    struct {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colors[2];
+    } info{};
+    info.Header.biSize = sizeof info.Header;
+    info.Header.biWidth = bm.bmWidth;
+    info.Header.biHeight = bm.bmHeight;
+    info.Header.biPlanes = 1;
+    info.Header.biBitCount = bitCount;
+    info.Header.biCompression = BI_RGB;
+    const size_t width = static_cast<size_t>(bm.bmWidth);
+    const size_t stride = bitCount == 1 ? MaskStride(width) : width * 4;
+    const size_t size = stride * static_cast<size_t>(bm.bmHeight);
     const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4 + 8);
+    out.resize(at + 8 + size);
     std::memcpy(&out[at], &bm.bmWidth, 4);
     std::memcpy(&out[at + 4], &bm.bmHeight, 4);
     HDC dc = CreateCompatibleDC(nullptr);
-    const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), &out[at + 8], &info,
-                               DIB_RGB_COLORS);
+    const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), &out[at + 8],
+                               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
     DeleteDC(dc);
+    // A mask read with white first has its bits the other way round.
+    if (bitCount == 1 && info.Colors[0].rgbRed != 0)
+        for (size_t k = at + 8; k < out.size(); ++k)
+            out[k] = static_cast<std::uint8_t>(~out[k]);
     return rows == bm.bmHeight;
 }
 
@@ -197,8 +213,10 @@ bool TIconFetcher::DrawnInStrips(int picture) const {
     if (picture < 0)
         return false;
     const Picture& p = FPictures[static_cast<size_t>(picture)];
-    const size_t part = 8 + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) * 4;
-    return p.Color && p.HasAlpha && p.Bits.size() == 2 * part;
+    const size_t width = static_cast<size_t>(FWidth);
+    const size_t height = static_cast<size_t>(FHeight);
+    return p.Color && p.HasAlpha &&
+           p.Bits.size() == 8 + width * height * 4 + 8 + MaskStride(width) * height;
 }
 
 void TIconFetcher::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
@@ -240,7 +258,8 @@ bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t
                                           DIB_RGB_COLORS, &maskBits, nullptr, 0));
     if (!color || !mask || !colorBits || !maskBits)
         return false;
-    const size_t maskStride = (rowPixels + 31) / 32 * 4;
+    const size_t maskStride = MaskStride(rowPixels);
+    const size_t maskInStride = MaskStride(width);
     auto* colorOut = static_cast<std::uint8_t*>(colorBits);
     auto* maskOut = static_cast<std::uint8_t*>(maskBits);
     std::memset(maskOut, 0, maskStride * static_cast<size_t>(FHeight));
@@ -256,8 +275,7 @@ bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t
                 std::memcpy(colorOut + (y * rowPixels + left) * 4, colorIn + y * width * 4,
                             width * 4);
                 for (size_t x = 0; x < width; ++x) {
-                    const std::uint8_t* in = maskIn + (y * width + x) * 4;
-                    if (in[0] | in[1] | in[2]) {
+                    if (maskIn[y * maskInStride + x / 8] & (0x80u >> (x % 8))) {
                         const size_t column = left + x;
                         maskOut[y * maskStride + column / 8] |=
                             static_cast<std::uint8_t>(0x80u >> (column % 8));
@@ -287,8 +305,11 @@ void TIconFetcher::Flush() {
         return;
     {
         const std::lock_guard<std::mutex> lock(FLock);
-        for (Request& r : FPending)
-            FQueue.push_back(std::move(r));
+        if (FQueue.empty())
+            FQueue.swap(FPending);
+        else
+            for (Request& r : FPending)
+                FQueue.push_back(std::move(r));
     }
     FPending.clear();
     FWake.notify_one();
@@ -542,8 +563,10 @@ int TIconFetcher::Store(IconHandle icon) {
         fits = GetObjectA(color.get(), sizeof bm, &bm) && bm.bmWidth == FWidth &&
                bm.bmHeight == FHeight;
     }
-    if (!AppendBits(static_cast<HBITMAP>(color.get()), picture.Bits) ||
-        !AppendBits(static_cast<HBITMAP>(mask.get()), picture.Bits))
+    // The mask is kept at one bit a pixel: it only tells pictures apart and
+    // makes the strips' masks.
+    if (!AppendBits(static_cast<HBITMAP>(color.get()), 32, picture.Bits) ||
+        !AppendBits(static_cast<HBITMAP>(mask.get()), 1, picture.Bits))
         picture.Bits.clear();
     // Only the colour part's alpha bytes count (after its 8-byte size).
     if (fits && color) {

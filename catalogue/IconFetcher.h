@@ -62,8 +62,10 @@ private:
         GdiObjectHandle Color; // of the list's size, or none: then Icon
         GdiObjectHandle Mask;
         IconHandle Icon;
-        std::vector<std::uint8_t> Bits; // to find an identical picture
-        bool HasAlpha = false;          // drawn through its alpha channel
+        // The colour pixels at 32 bits and the mask at 1 bit each: to find
+        // an identical picture and to compose strips.
+        std::vector<std::uint8_t> Bits;
+        bool HasAlpha = false; // drawn through its alpha channel
     };
     // What draws a picture (all none: the blank image).
     struct Source {
@@ -122,7 +124,9 @@ private:
     // Touched by the user-interface thread only: what each image shows
     // (-1 blank) and the requests not yet handed to the worker.
     std::vector<int> FShown;
-    std::vector<Request> FPending;
+    // A deque, so that a big build's requests never move or wait in a
+    // half-used block, and the worker's queue can take them over whole.
+    std::deque<Request> FPending;
     std::vector<int> FStaged;          // pictures of the images not yet in the list
     std::set<std::string> FTypesAsked; // since the list was last emptied
     // An image showing each copyable picture (-1: blank), if it still does.

@@ -4,6 +4,9 @@
 // still on their way.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -63,6 +66,34 @@ protected:
         return picture;
     }
 
+    // The mask of the shell's small icon for the path, as an image list
+    // like the catalogue's holds it when the icon is added to it (a blank
+    // image when the shell gives none).
+    static std::vector<std::uint32_t> ShellMask(const std::string& path) {
+        HIMAGELIST list = ImageList_Create(kSize, kSize, ILC_COLOR32 | ILC_MASK, 1, 1);
+        if (!list)
+            throw std::runtime_error("cannot make an image list");
+        SHFILEINFOA info{};
+        if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) &&
+            info.hIcon) {
+            ImageList_AddIcon(list, info.hIcon);
+            DestroyIcon(info.hIcon);
+        } else {
+            // Transparent all over: black, the mask all set.
+            const std::vector<BYTE> set(2 * kSize * ((kSize + 15) / 16), 0xFF);
+            HBITMAP mask = CreateBitmap(kSize, kSize, 1, 1, set.data());
+            HDC screen = GetDC(nullptr);
+            HBITMAP color = CreateCompatibleBitmap(screen, kSize, kSize);
+            ReleaseDC(nullptr, screen);
+            ImageList_Add(list, color, mask);
+            DeleteObject(color);
+            DeleteObject(mask);
+        }
+        std::vector<std::uint32_t> mask = RenderImage(list, 0, kSize, ILD_MASK);
+        ImageList_Destroy(list);
+        return mask;
+    }
+
     // Pixels that differ by more than the rounding of alpha blending.
     static int Differences(const std::vector<std::uint32_t>& a,
                            const std::vector<std::uint32_t>& b) {
@@ -91,6 +122,13 @@ protected:
                 Differences(RenderImage(form->ImageList1->Handle(), i, kSize), ShellPicture(path)),
                 0)
                 << "item " << i << ": " << Printable(path);
+            // Drawn through their alpha channel, pictures hide their masks;
+            // the mask still shows where the picture is transparent, as the
+            // list holds it for the shell's icon added the plain way.
+            EXPECT_EQ(Differences(RenderImage(form->ImageList1->Handle(), i, kSize, ILD_MASK),
+                                  ShellMask(path)),
+                      0)
+                << "mask of item " << i << ": " << Printable(path);
         }
     }
 

@@ -172,14 +172,14 @@ void MakeLink(const std::string& linkPath, const std::string& target) {
         throw std::runtime_error("cannot write the shortcut " + linkPath);
 }
 
-std::vector<std::uint32_t> RenderIcon(HICON icon, int size) {
-    return Render([&](HDC dc, int x,
-                      int y) { DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL); },
-                  size);
+std::vector<std::uint32_t> RenderIcon(HICON icon, int size, UINT flags) {
+    return Render(
+        [&](HDC dc, int x, int y) { DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, flags); },
+        size);
 }
 
-std::vector<std::uint32_t> RenderImage(HIMAGELIST list, int index, int size) {
-    return Render([&](HDC dc, int x, int y) { ImageList_Draw(list, index, dc, x, y, ILD_NORMAL); },
+std::vector<std::uint32_t> RenderImage(HIMAGELIST list, int index, int size, UINT style) {
+    return Render([&](HDC dc, int x, int y) { ImageList_Draw(list, index, dc, x, y, style); },
                   size);
 }
 

@@ -25,9 +25,11 @@ void MakeLink(const std::string& linkPath, const std::string& target);
 
 // The pixels of an icon drawn at `size` x `size` on a white and on a black
 // background, side by side: equal for equal pictures, masks included.
-std::vector<std::uint32_t> RenderIcon(HICON icon, int size);
+// Other flags (DI_MASK, ILD_MASK) draw other parts of the picture.
+std::vector<std::uint32_t> RenderIcon(HICON icon, int size, UINT flags = DI_NORMAL);
 // The same for image `index` of an image list.
-std::vector<std::uint32_t> RenderImage(HIMAGELIST list, int index, int size);
+std::vector<std::uint32_t> RenderImage(HIMAGELIST list, int index, int size,
+                                       UINT style = ILD_NORMAL);
 
 // A colour for program number `n`, different for every n below 4,096.
 COLORREF ProgramColor(int n);
