@@ -147,11 +147,8 @@ void TIconFetcher::Commit() {
     const std::vector<int> staged = std::move(FStaged);
     FStaged.clear();
     std::vector<bool> inStrips(staged.size());
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        for (size_t k = 0; k < staged.size(); ++k)
-            inStrips[k] = DrawnInStrips(staged[k]);
-    }
+    for (size_t k = 0; k < staged.size(); ++k)
+        inStrips[k] = staged[k] >= 0 && Kind(staged[k]) == PictureKind::Alpha;
     size_t k = 0;
     while (k < staged.size()) {
         size_t end = k;
@@ -182,9 +179,9 @@ void TIconFetcher::AddOneByOne(const std::vector<int>& staged, size_t begin, siz
     for (size_t k = begin; k < end; ++k) {
         const int index = first + static_cast<int>(k - begin);
         int picture = staged[k];
-        if (!Show(index, picture, SourceOf(picture))) {
+        if (!Show(index, picture)) {
             picture = -1;
-            if (!Show(index, picture, Source()))
+            if (!Show(index, picture))
                 throw Exception("ImageList_Replace failed");
         }
         FShown[static_cast<size_t>(index)] = picture;
@@ -192,13 +189,13 @@ void TIconFetcher::AddOneByOne(const std::vector<int>& staged, size_t begin, siz
 }
 
 void TIconFetcher::AppendImage(int picture) {
-    const Source source = SourceOf(picture);
+    const std::vector<int> one{picture};
+    if (picture >= 0 && Kind(picture) != PictureKind::Icon && AddStrip(one, 0, 1))
+        return;
     int added = -1;
-    if (source.Color)
-        added = FImages->AddImages(source.Color, source.Mask);
-    else if (source.Icon) {
+    if (picture >= 0 && Kind(picture) == PictureKind::Icon) {
         TIcon copy;
-        copy.SetHandle(CopyIcon(source.Icon));
+        copy.SetHandle(CopyIcon(IconOf(picture)));
         added = FImages->AddIcon(&copy); // a blank one if it cannot
     }
     if (added < 0) {
@@ -209,14 +206,17 @@ void TIconFetcher::AppendImage(int picture) {
     FShown[static_cast<size_t>(added)] = picture;
 }
 
-bool TIconFetcher::DrawnInStrips(int picture) const {
-    if (picture < 0)
-        return false;
+TIconFetcher::PictureKind TIconFetcher::Kind(int picture) const {
+    const std::lock_guard<std::mutex> lock(FLock);
     const Picture& p = FPictures[static_cast<size_t>(picture)];
-    const size_t width = static_cast<size_t>(FWidth);
-    const size_t height = static_cast<size_t>(FHeight);
-    return p.Color && p.HasAlpha &&
-           p.Bits.size() == 8 + width * height * 4 + 8 + MaskStride(width) * height;
+    if (p.Icon)
+        return PictureKind::Icon;
+    return p.HasAlpha ? PictureKind::Alpha : PictureKind::Plain;
+}
+
+HICON TIconFetcher::IconOf(int picture) const {
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FPictures[static_cast<size_t>(picture)].Icon.get();
 }
 
 void TIconFetcher::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
@@ -232,9 +232,9 @@ void TIconFetcher::AddStrips(const std::vector<int>& staged, size_t begin, size_
     }
 }
 
-bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t end) {
-    const size_t count = end - begin;
+TIconFetcher::Bitmaps TIconFetcher::DrawStrip(const int* pictures, size_t count) const {
     const size_t width = static_cast<size_t>(FWidth);
+    const size_t height = static_cast<size_t>(FHeight);
     const size_t rowPixels = width * count;
     BITMAPINFO colorInfo{};
     colorInfo.bmiHeader.biSize = sizeof colorInfo.bmiHeader;
@@ -252,42 +252,48 @@ bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t
     maskInfo.Colors[1] = RGBQUAD{255, 255, 255, 0};
     void* colorBits = nullptr;
     void* maskBits = nullptr;
-    GdiObjectHandle color(
+    Bitmaps strip;
+    strip.Color.reset(
         CreateDIBSection(nullptr, &colorInfo, DIB_RGB_COLORS, &colorBits, nullptr, 0));
-    GdiObjectHandle mask(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&maskInfo),
-                                          DIB_RGB_COLORS, &maskBits, nullptr, 0));
-    if (!color || !mask || !colorBits || !maskBits)
-        return false;
+    strip.Mask.reset(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&maskInfo),
+                                      DIB_RGB_COLORS, &maskBits, nullptr, 0));
+    if (!strip.Color || !strip.Mask || !colorBits || !maskBits)
+        return Bitmaps();
     const size_t maskStride = MaskStride(rowPixels);
     const size_t maskInStride = MaskStride(width);
     auto* colorOut = static_cast<std::uint8_t*>(colorBits);
     auto* maskOut = static_cast<std::uint8_t*>(maskBits);
-    std::memset(maskOut, 0, maskStride * static_cast<size_t>(FHeight));
-    const size_t pixels = width * static_cast<size_t>(FHeight);
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        for (size_t k = begin; k < end; ++k) {
-            const std::vector<std::uint8_t>& bits = FPictures[static_cast<size_t>(staged[k])].Bits;
-            const std::uint8_t* colorIn = bits.data() + 8;
-            const std::uint8_t* maskIn = bits.data() + 8 + pixels * 4 + 8;
-            const size_t left = (k - begin) * width;
-            for (size_t y = 0; y < static_cast<size_t>(FHeight); ++y) {
-                std::memcpy(colorOut + (y * rowPixels + left) * 4, colorIn + y * width * 4,
-                            width * 4);
-                for (size_t x = 0; x < width; ++x) {
-                    if (maskIn[y * maskInStride + x / 8] & (0x80u >> (x % 8))) {
-                        const size_t column = left + x;
-                        maskOut[y * maskStride + column / 8] |=
-                            static_cast<std::uint8_t>(0x80u >> (column % 8));
-                    }
+    std::memset(maskOut, 0, maskStride * height);
+    const size_t pixels = width * height;
+    const std::lock_guard<std::mutex> lock(FLock);
+    for (size_t k = 0; k < count; ++k) {
+        const std::vector<std::uint8_t>& bits = FPictures[static_cast<size_t>(pictures[k])].Bits;
+        const std::uint8_t* colorIn = bits.data() + 8;
+        const std::uint8_t* maskIn = bits.data() + 8 + pixels * 4 + 8;
+        const size_t left = k * width;
+        for (size_t y = 0; y < height; ++y) {
+            std::memcpy(colorOut + (y * rowPixels + left) * 4, colorIn + y * width * 4, width * 4);
+            for (size_t x = 0; x < width; ++x) {
+                if (maskIn[y * maskInStride + x / 8] & (0x80u >> (x % 8))) {
+                    const size_t column = left + x;
+                    maskOut[y * maskStride + column / 8] |=
+                        static_cast<std::uint8_t>(0x80u >> (column % 8));
                 }
             }
         }
     }
     GdiFlush();
+    return strip;
+}
+
+bool TIconFetcher::AddStrip(const std::vector<int>& staged, size_t begin, size_t end) {
+    const size_t count = end - begin;
+    const Bitmaps strip = DrawStrip(staged.data() + begin, count);
+    if (!strip.Color)
+        return false;
     const int first = FImages->Count();
-    if (FImages->AddImages(static_cast<HBITMAP>(color.get()), static_cast<HBITMAP>(mask.get())) !=
-        first) {
+    if (FImages->AddImages(static_cast<HBITMAP>(strip.Color.get()),
+                           static_cast<HBITMAP>(strip.Mask.get())) != first) {
         // Whatever part of it went in is taken out again.
         if (FImages->Count() != first)
             FImages->SetCount(first);
@@ -327,35 +333,30 @@ void TIconFetcher::Reset() {
     FShownAt.clear();
 }
 
-TIconFetcher::Source TIconFetcher::SourceOf(int picture) const {
-    Source source;
-    if (picture < 0)
-        return source;
-    const std::lock_guard<std::mutex> lock(FLock);
-    const Picture& p = FPictures[static_cast<size_t>(picture)];
-    source.Color = static_cast<HBITMAP>(p.Color.get());
-    source.Mask = static_cast<HBITMAP>(p.Mask.get());
-    source.Icon = p.Icon.get();
-    source.Copyable = !p.HasAlpha && source.Color;
-    return source;
-}
-
-bool TIconFetcher::Show(int index, int picture, const Source& source) {
-    if (source.Copyable) {
+bool TIconFetcher::Show(int index, int picture) {
+    const PictureKind kind = picture < 0 ? PictureKind::Plain : Kind(picture);
+    // A copy inside the list loses an alpha channel, and an icon's picture
+    // may have one.
+    const bool copyable = kind == PictureKind::Plain;
+    if (copyable) {
         const auto at = FShownAt.find(picture);
         if (at != FShownAt.end() && at->second != index &&
             FShown[static_cast<size_t>(at->second)] == picture &&
             FImages->CopyImage(index, at->second))
             return true;
     }
-    bool done;
-    if (source.Color)
-        done = FImages->ReplaceBitmaps(index, source.Color, source.Mask);
-    else if (source.Icon)
-        done = FImages->ReplaceIcon(index, source.Icon);
-    else
+    bool done = false;
+    if (picture < 0)
         done = FImages->ReplaceBlank(index);
-    if (done && source.Copyable)
+    else if (kind == PictureKind::Icon)
+        done = FImages->ReplaceIcon(index, IconOf(picture));
+    else {
+        const Bitmaps bitmaps = DrawStrip(&picture, 1);
+        done = bitmaps.Color &&
+               FImages->ReplaceBitmaps(index, static_cast<HBITMAP>(bitmaps.Color.get()),
+                                       static_cast<HBITMAP>(bitmaps.Mask.get()));
+    }
+    if (done && copyable)
         FShownAt[picture] = index;
     return done;
 }
@@ -411,7 +412,7 @@ void TIconFetcher::ApplySlice() {
             if (r.Index < 0 || static_cast<size_t>(r.Index) >= FShown.size() ||
                 FShown[static_cast<size_t>(r.Index)] == r.Picture)
                 continue;
-            if (Show(r.Index, r.Picture, SourceOf(r.Picture))) {
+            if (Show(r.Index, r.Picture)) {
                 FShown[static_cast<size_t>(r.Index)] = r.Picture;
                 changed = true;
             }
@@ -555,39 +556,33 @@ int TIconFetcher::Store(IconHandle icon) {
     ICONINFO parts{};
     if (!GetIconInfo(icon.get(), &parts))
         return -1;
-    GdiObjectHandle color(parts.hbmColor);
-    GdiObjectHandle mask(parts.hbmMask);
-    bool fits = false;
-    if (color) {
-        BITMAP bm{};
-        fits = GetObjectA(color.get(), sizeof bm, &bm) && bm.bmWidth == FWidth &&
-               bm.bmHeight == FHeight;
-    }
+    const GdiObjectHandle color(parts.hbmColor);
+    const GdiObjectHandle mask(parts.hbmMask);
     // The mask is kept at one bit a pixel: it only tells pictures apart and
-    // makes the strips' masks.
+    // makes the masks of the images drawn.
     if (!AppendBits(static_cast<HBITMAP>(color.get()), 32, picture.Bits) ||
         !AppendBits(static_cast<HBITMAP>(mask.get()), 1, picture.Bits))
         picture.Bits.clear();
-    // Only the colour part's alpha bytes count (after its 8-byte size).
-    if (fits && color) {
-        BITMAP bm{};
-        GetObjectA(color.get(), sizeof bm, &bm);
-        const size_t end =
-            8 + static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4;
-        for (size_t at = 8 + 3; at < end && at < picture.Bits.size(); at += 4)
+    const size_t width = static_cast<size_t>(FWidth);
+    const size_t height = static_cast<size_t>(FHeight);
+    std::int32_t size[4] = {};
+    if (picture.Bits.size() == 8 + width * height * 4 + 8 + MaskStride(width) * height) {
+        std::memcpy(&size[0], &picture.Bits[0], 8);
+        std::memcpy(&size[2], &picture.Bits[8 + width * height * 4], 8);
+    }
+    const bool fits =
+        size[0] == FWidth && size[1] == FHeight && size[2] == FWidth && size[3] == FHeight;
+    if (fits) {
+        // Only the colour part's alpha bytes count (after its size).
+        for (size_t at = 8 + 3; at < 8 + width * height * 4; at += 4)
             if (picture.Bits[at] != 0) {
                 picture.HasAlpha = true;
                 break;
             }
-        // Without its pixels the picture may hold anything: draw it each time.
-        if (picture.Bits.empty())
-            picture.HasAlpha = true;
-    }
-    if (fits) {
-        picture.Color = std::move(color);
-        picture.Mask = std::move(mask);
-    } else
+    } else {
+        // Another size, or no pixels to be read: the icon draws itself.
         picture.Icon = std::move(icon);
+    }
     const std::uint32_t hash = Hash(picture.Bits);
     const std::lock_guard<std::mutex> lock(FLock);
     if (!picture.Bits.empty()) {

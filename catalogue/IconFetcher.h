@@ -58,21 +58,25 @@ public:
     static constexpr double kSliceMilliseconds = 15;
 
 private:
+    // A picture of the list's size is kept as its pixels alone and drawn
+    // from them: no bitmaps wait around for it, so thousands of pictures
+    // hold no GDI objects.
     struct Picture {
-        GdiObjectHandle Color; // of the list's size, or none: then Icon
-        GdiObjectHandle Mask;
-        IconHandle Icon;
-        // The colour pixels at 32 bits and the mask at 1 bit each: to find
-        // an identical picture and to compose strips.
+        // The colour pixels at 32 bits and the mask at 1 bit, bottom-up,
+        // each after its width and height: to draw the picture and to find
+        // an identical one.
         std::vector<std::uint8_t> Bits;
+        IconHandle Icon;       // a picture of another size draws from its icon
         bool HasAlpha = false; // drawn through its alpha channel
     };
-    // What draws a picture (all none: the blank image).
-    struct Source {
-        HBITMAP Color = nullptr;
-        HBITMAP Mask = nullptr;
-        HICON Icon = nullptr;
-        bool Copyable = true; // a copy inside the list draws the same
+    enum class PictureKind {
+        Plain, // a copy inside the list draws the same
+        Alpha, // a copy would lose the alpha channel
+        Icon,
+    };
+    struct Bitmaps {
+        GdiObjectHandle Color;
+        GdiObjectHandle Mask;
     };
     struct Request {
         int Index;
@@ -98,10 +102,10 @@ private:
     // The picture the last fetch left for this path, or -1; locked.
     int Guess(const std::string& path) const;
     void ApplySlice();
-    Source SourceOf(int picture) const;
-    // Pictures that lose their alpha channel when copied inside the list,
-    // with their pixels at hand; locked.
-    bool DrawnInStrips(int picture) const;
+    PictureKind Kind(int picture) const;
+    HICON IconOf(int picture) const;
+    // The pictures (none of them Icon) side by side, with their masks.
+    Bitmaps DrawStrip(const int* pictures, size_t count) const;
     // Appends the images of staged[begin, end), all drawn in strips, a
     // strip at a time (one by one where the list refuses a strip).
     void AddStrips(const std::vector<int>& staged, size_t begin, size_t end);
@@ -114,7 +118,7 @@ private:
     // Makes image `index` show `picture` (-1: blank), copying it from an
     // image that already shows it where that draws the same; false when the
     // list refused.
-    bool Show(int index, int picture, const Source& source);
+    bool Show(int index, int picture);
     void PostOnce(UINT message);
 
     TImageList* FImages;
