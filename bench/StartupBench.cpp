@@ -132,7 +132,7 @@ double SecondsSinceCreation(HANDLE process) {
 struct StartFigures {
     double TrayWindow = 0; // seconds from creation
     double Ready = 0;
-    double Settled = 0;        // last processor use: the icons are in place
+    double Settled = 0;        // last change of processor time or memory: the icons are in place
     double PeakWorkingSet = 0; // bytes, once the icons are in place
 };
 
@@ -160,17 +160,27 @@ StartFigures TimeStart(const std::string& exe, Prober&& prober) {
     }
     figures.Ready = SecondsSinceCreation(child.Handle());
     // The icons arrive after the ready point: the program is done with them
-    // once it has used no processor time for a second.
-    double lastBusy = Now();
+    // once neither its processor time nor its memory has changed for a few
+    // seconds. Wine reports another process's processor time only now and
+    // then, but its memory as it is, and every new picture takes memory.
+    constexpr double kQuietSeconds = 3.0;
+    double lastChange = Now();
     long long cpu = -1;
-    while (Now() - lastBusy < 1.0 && Now() - started < kDeadlineSeconds) {
+    SIZE_T workingSet = 0, peak = 0;
+    while (Now() - lastChange < kQuietSeconds && Now() - started < kDeadlineSeconds) {
         FILETIME created, exited, kernel, user;
-        if (!GetProcessTimes(child.Handle(), &created, &exited, &kernel, &user))
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        if (!GetProcessTimes(child.Handle(), &created, &exited, &kernel, &user) ||
+            !GetProcessMemoryInfo(child.Handle(), &memory, sizeof memory))
             break;
         const long long used = Ticks(kernel) + Ticks(user);
-        if (used != cpu) {
+        if (used != cpu || memory.WorkingSetSize != workingSet ||
+            memory.PeakWorkingSetSize != peak) {
             cpu = used;
-            lastBusy = Now();
+            workingSet = memory.WorkingSetSize;
+            peak = memory.PeakWorkingSetSize;
+            lastChange = Now();
             figures.Settled = SecondsSinceCreation(child.Handle());
         }
         if (child.Wait(100))
@@ -353,15 +363,9 @@ int Run(int argc, char** argv) {
     std::vector<double> settled;
     for (const StartFigures& f : fullRuns)
         settled.push_back(f.Settled);
-    std::printf("dorvane.exe, %d items: last icon in place (last processor use) after %.3f s, "
-                "%.3f s after ready\n",
+    std::printf("dorvane.exe, %d items: last icon in place (last change of processor time or "
+                "memory) after %.3f s, %.3f s after ready\n",
                 items, Best(settled), Best(settled) - tFull);
-    // The icons are asked for only once the build is done; a child that
-    // seems idle within a second of that has not been seen working.
-    if (Best(settled) - tFull < 1.0)
-        std::printf("  the child's processor times stopped changing at the ready point, before its "
-                    "icons could be in place: not a measure of the last icon on this system "
-                    "(bench_catalogue measures it inside the process)\n");
     PrintVerdict("start-up with " + std::to_string(items) + " items / empty catalogue",
                  tFull / tEmpty, 3.0, "x");
 
@@ -385,8 +389,8 @@ int Run(int argc, char** argv) {
         std::printf("with %d items (%d folders) %.1f MB: what a catalogue costs once (the worker, "
                     "the shell's icon machinery) %.1f MB\n",
                     halfItems, halfFolders, peakHalf / kMegabyte, once);
-        PrintVerdict("peak working set per 1,000 further items (from " +
-                         std::to_string(halfItems) + " to " + std::to_string(items) + " items)",
+        PrintVerdict("peak working set per 1,000 further items (from " + std::to_string(halfItems) +
+                         " to " + std::to_string(items) + " items)",
                      further, 2.0, "MB");
     }
     return 0;
