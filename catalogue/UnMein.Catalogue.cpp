@@ -125,12 +125,13 @@ bool TFmMein::IconsComplete() const {
 }
 
 // Every menu item of the catalogue: item index FNextIndex, named after it,
-// the path as its hint; an item that launches calls LaunchItemClick.
-TMenuItem* TFmMein::MakeCatalogueItem(const std::string& path, const std::string& caption,
-                                      const char* namePrefix, bool launches) {
+// its path (the launch table's entry FNextIndex, made just before) as its
+// hint; an item that launches calls LaunchItemClick.
+TMenuItem* TFmMein::MakeCatalogueItem(const std::string& caption, const char* namePrefix,
+                                      bool launches) {
     auto* item = new TMenuItem(this);
     item->SetCaption(caption);
-    item->Hint = path;
+    item->SetHint(FLaunchList->SharedStrings(FNextIndex));
     item->ImageIndex = FNextIndex;
     if (launches)
         item->OnClick = [this](TObject* sender) { LaunchItemClick(sender); };
@@ -154,7 +155,7 @@ TTreeNode* TFmMein::MakeCatalogueNode(TTreeNode* parent, const std::string& path
 
 void TFmMein::AddRootMenuItem(const std::string& path) {
     PopupMenu1->Items()->Add(
-        MakeCatalogueItem(path, ExtractFileName(DisplayName(path, FMenuMode)), "mn", true));
+        MakeCatalogueItem(ExtractFileName(DisplayName(path, FMenuMode)), "mn", true));
 }
 
 TTreeNode* TFmMein::AddFirstRootNode(const std::string& path) {
@@ -194,8 +195,7 @@ TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* pare
     AddItemIcon(folder.Path, folder.Attributes);
     FLaunchList->Add(folder.Path);
     // A folder's head opens its submenu; it launches nothing.
-    TMenuItem* item =
-        MakeCatalogueItem(folder.Path, DisplayName(folder.Path, FMenuMode, true), "mn", false);
+    TMenuItem* item = MakeCatalogueItem(DisplayName(folder.Path, FMenuMode, true), "mn", false);
     parent->Add(item);
     FNextIndex += 1;
     return item;
@@ -216,8 +216,8 @@ void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMen
         }
         AddItemIcon(entry.Path, entry.Attributes);
         FLaunchList->Add(entry.Path);
-        head->Add(MakeCatalogueItem(
-            entry.Path, DisplayName(entry.Path, FMenuMode, entry.IsFolder()), "smn", true));
+        head->Add(
+            MakeCatalogueItem(DisplayName(entry.Path, FMenuMode, entry.IsFolder()), "smn", true));
         MakeCatalogueNode(node, entry.Path, entry.IsFolder(), FNextIndex);
         FNextIndex += 1;
     }

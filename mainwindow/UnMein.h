@@ -115,8 +115,7 @@ public:
     void AddRootItems(const std::string& path);
     bool KeepFoldersWhole() const;
     void AddItemIcon(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
-    TMenuItem* MakeCatalogueItem(const std::string& path, const std::string& caption,
-                                 const char* namePrefix, bool launches);
+    TMenuItem* MakeCatalogueItem(const std::string& caption, const char* namePrefix, bool launches);
     TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
                                  int imageIndex);
     void AddRootMenuItem(const std::string& path);

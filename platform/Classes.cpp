@@ -209,6 +209,11 @@ void TStringList::CheckIndex(int index) const {
 
 const std::string& TStringList::Strings(int index) const {
     CheckIndex(index);
+    return *FItems[static_cast<size_t>(index)].text;
+}
+
+std::shared_ptr<const std::string> TStringList::SharedStrings(int index) const {
+    CheckIndex(index);
     return FItems[static_cast<size_t>(index)].text;
 }
 
@@ -218,14 +223,14 @@ TObject* TStringList::Objects(int index) const {
 }
 
 int TStringList::AddObject(const std::string& s, TObject* object) {
-    FItems.push_back({s, object});
+    FItems.push_back({std::make_shared<const std::string>(s), object});
     return Count() - 1;
 }
 
 void TStringList::Insert(int index, const std::string& s) {
     if (index < 0 || index > Count())
         throw EStringListError("List index out of bounds (" + IntToStr(index) + ")");
-    FItems.insert(FItems.begin() + index, Item{s, nullptr});
+    FItems.insert(FItems.begin() + index, Item{std::make_shared<const std::string>(s), nullptr});
 }
 
 void TStringList::Delete(int index) {
@@ -245,14 +250,14 @@ void TStringList::Move(int curIndex, int newIndex) {
 
 int TStringList::IndexOf(const std::string& s) const {
     for (int i = 0; i < Count(); ++i)
-        if (SameText(FItems[static_cast<size_t>(i)].text, s))
+        if (SameText(*FItems[static_cast<size_t>(i)].text, s))
             return i;
     return -1;
 }
 
 void TStringList::Sort() {
     std::stable_sort(FItems.begin(), FItems.end(), [](const Item& a, const Item& b) {
-        return AnsiCompareText(a.text, b.text) < 0;
+        return AnsiCompareText(*a.text, *b.text) < 0;
     });
 }
 
@@ -260,7 +265,7 @@ std::vector<std::string> TStringList::ToVector() const {
     std::vector<std::string> result;
     result.reserve(FItems.size());
     for (const Item& item : FItems)
-        result.push_back(item.text);
+        result.push_back(*item.text);
     return result;
 }
 
@@ -273,7 +278,8 @@ void TStringList::SetText(const std::string& raw) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
-            FItems.push_back({text.substr(start, i - start), nullptr});
+            FItems.push_back(
+                {std::make_shared<const std::string>(text.substr(start, i - start)), nullptr});
             i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
             start = i;
         } else {
@@ -281,13 +287,13 @@ void TStringList::SetText(const std::string& raw) {
         }
     }
     if (start < text.size())
-        FItems.push_back({text.substr(start), nullptr});
+        FItems.push_back({std::make_shared<const std::string>(text.substr(start)), nullptr});
 }
 
 std::string TStringList::Text() const {
     std::string text;
     for (const Item& item : FItems) {
-        text += item.text;
+        text += *item.text;
         text += "\r\n";
     }
     return text;

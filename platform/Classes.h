@@ -96,6 +96,8 @@ private:
 };
 
 // An ordered list of byte strings, each with an optional attached object.
+// Each entry's text is held shared and never changes: whoever keeps a copy
+// of it (a menu item's hint of a launch table's path) can share its buffer.
 class TStringList : public TObject {
 public:
     TStringList() = default;
@@ -103,6 +105,7 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::string& Strings(int index) const;
     const std::string& operator[](int index) const { return Strings(index); }
+    std::shared_ptr<const std::string> SharedStrings(int index) const;
     TObject* Objects(int index) const;
 
     int Add(const std::string& s) { return AddObject(s, nullptr); }
@@ -129,7 +132,7 @@ public:
 
 private:
     struct Item {
-        std::string text;
+        std::shared_ptr<const std::string> text; // never null
         TObject* object;
     };
     void CheckIndex(int index) const;

@@ -252,29 +252,40 @@ void TMenuItem::SetCaption(const std::string& caption) {
     Changed();
 }
 
+const std::string& TMenuItem::Hint() const {
+    static const std::string none;
+    return FHint ? *FHint : none;
+}
+
+void TMenuItem::SetHint(const std::string& hint) {
+    FHint = std::make_shared<const std::string>(hint);
+}
+
 void TMenuItem::Add(TMenuItem* item) {
     if (!item)
         return;
     if (item->FParent)
         item->FParent->Remove(item);
     item->FParent = this;
-    FItems.push_back(item);
+    if (!FItems)
+        FItems = std::make_unique<std::vector<TMenuItem*>>();
+    FItems->push_back(item);
     Changed();
 }
 
 void TMenuItem::Clear() {
-    if (FItems.empty())
+    if (Count() == 0)
         return;
     // Each child unlinks itself from FItems (and from its owner) as it goes.
-    while (!FItems.empty())
-        delete FItems.back();
+    while (!FItems->empty())
+        delete FItems->back();
     Changed();
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
     if (index < 0 || index >= Count())
         throw EComponentError("Menu index out of range (" + IntToStr(index) + ")");
-    return FItems[static_cast<size_t>(index)];
+    return (*FItems)[static_cast<size_t>(index)];
 }
 
 void TMenuItem::Click() {
@@ -296,9 +307,11 @@ void TMenuItem::Changed() {
 
 void TMenuItem::Remove(TMenuItem* item) {
     // Items are mostly removed newest first; search from the back.
-    auto it = std::find(FItems.rbegin(), FItems.rend(), item);
-    if (it != FItems.rend()) {
-        FItems.erase(std::next(it).base());
+    if (!FItems)
+        return;
+    auto it = std::find(FItems->rbegin(), FItems->rend(), item);
+    if (it != FItems->rend()) {
+        FItems->erase(std::next(it).base());
         item->FParent = nullptr;
         Changed();
     }

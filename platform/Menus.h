@@ -24,7 +24,10 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& caption);
-    std::string Hint;
+    const std::string& Hint() const;
+    void SetHint(const std::string& hint);
+    // Shares the text with whoever else holds it (a launch table's entry).
+    void SetHint(std::shared_ptr<const std::string> hint) { FHint = std::move(hint); }
     int ImageIndex = -1;
     bool Enabled = true;
     TNotifyEvent OnClick;
@@ -33,7 +36,7 @@ public:
     void Add(TMenuItem* item);
     // Frees every child together with its own children.
     void Clear();
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return FItems ? static_cast<int>(FItems->size()) : 0; }
     TMenuItem* Items(int index) const;
     TMenuItem* Parent() const { return FParent; }
     // Fires OnClick with this item as sender.
@@ -48,9 +51,11 @@ private:
     void Remove(TMenuItem* item);
 
     std::string FCaption;
+    std::shared_ptr<const std::string> FHint; // none: no hint
     TMenuItem* FParent = nullptr;
     TPopupMenu* FMenu = nullptr; // set on the root item only
-    std::vector<TMenuItem*> FItems;
+    // Made with the first child: most items of a big menu have none.
+    std::unique_ptr<std::vector<TMenuItem*>> FItems;
 };
 
 class TPopupMenu : public TComponent {

@@ -42,7 +42,7 @@ protected:
             ASSERT_LT(tag, n);
             ++seen[static_cast<size_t>(tag)];
             EXPECT_EQ(item->ImageIndex, tag);
-            EXPECT_EQ(item->Hint, form->FLaunchList->Strings(tag));
+            EXPECT_EQ(item->Hint(), form->FLaunchList->Strings(tag));
             const std::string prefix = item->Name().rfind("smn", 0) == 0 ? "smn" : "mn";
             EXPECT_EQ(item->Name(), prefix + std::to_string(tag));
         }
@@ -272,7 +272,7 @@ TEST_F(Catalogue, ThreeLevelsHiddenAndSystemEntries) {
     EXPECT_EQ(head->Items(0)->Items(0)->Items(0)->Items(0)->Name().substr(0, 3), "smn");
     EXPECT_EQ(head->Items(0)->Items(0)->Name().substr(0, 2), "mn");
     for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
-        EXPECT_NE(item->Hint, system);
+        EXPECT_NE(item->Hint(), system);
     EXPECT_EQ(Nodes()->Count(), 7);
     ExpectInvariant();
 }
@@ -289,7 +289,7 @@ TEST_F(Catalogue, FolderLinkBackToAnAncestorEndsAndStaysAligned) {
     EXPECT_LT(form->FNextIndex, 20);
     bool loopIsEntry = false;
     for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
-        if (item->Hint == loop)
+        if (item->Hint() == loop)
             loopIsEntry = item->Count() == 0 && static_cast<bool>(item->OnClick);
     EXPECT_TRUE(loopIsEntry) << "the link is kept as a single entry";
     ExpectInvariant();
@@ -308,7 +308,7 @@ TEST_F(Catalogue, LinkAboveTheRootLeadsBackThroughAnOrdinaryEntry) {
     EXPECT_LT(form->FNextIndex, 20);
     bool rootIsEntry = false;
     for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
-        if (item->Hint == up + "\\R")
+        if (item->Hint() == up + "\\R")
             rootIsEntry = item->Count() == 0 && static_cast<bool>(item->OnClick);
     EXPECT_TRUE(rootIsEntry) << "the root below the link is kept as a single entry";
     ExpectInvariant();

@@ -69,7 +69,7 @@ protected:
     // Clicks the launcher-menu entry that stands for `path`.
     void Click(const std::string& path) {
         for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
-            if (item->Hint == path && item->OnClick) {
+            if (item->Hint() == path && item->OnClick) {
                 item->Click();
                 return;
             }
@@ -323,7 +323,7 @@ TEST_F(LaunchChild, DISABLED_LaunchesTheEntry) {
     form->BuildCatalogue();
     MessageBoxRecorder boxes;
     TMenuItem* item = form->PopupMenu1->Items()->Items(0);
-    ASSERT_EQ(item->Hint, entry);
+    ASSERT_EQ(item->Hint(), entry);
     item->Click();
     for (const auto& text : boxes.Texts())
         ADD_FAILURE() << "message: " << Printable(text);

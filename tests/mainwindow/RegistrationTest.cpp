@@ -147,7 +147,7 @@ TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
     EXPECT_EQ(LastRootText(), a) << "the new root is the last one of the tree";
     TMenuItem* top = form->PopupMenu1->Items();
     ASSERT_EQ(top->Count(), 2);
-    EXPECT_EQ(top->Items(1)->Hint, a) << "and the last entry of the menu";
+    EXPECT_EQ(top->Items(1)->Hint(), a) << "and the last entry of the menu";
     EXPECT_EQ(form->FCandidate, a) << "the candidate's text is never cleared";
 
     // Nothing pending now: a new choice asks nothing.

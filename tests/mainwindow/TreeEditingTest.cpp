@@ -78,7 +78,7 @@ protected:
         std::vector<std::string> hints;
         TMenuItem* top = form->PopupMenu1->Items();
         for (int i = 0; i < top->Count(); ++i)
-            hints.push_back(top->Items(i)->Hint);
+            hints.push_back(top->Items(i)->Hint());
         return hints;
     }
     // After a rebuild: list, tree roots and the menu agree, all collapsed.
