@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include <windowsx.h>
 
@@ -39,6 +40,12 @@ void TTreeNode::SetSelectedIndex(int index) {
     item.hItem = FItem;
     item.iSelectedImage = index < 0 ? I_IMAGENONE : index;
     SendMessageA(FOwner->FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+TTreeNode* TTreeNode::Item(int index) const {
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("TTreeNode::Item");
+    return (*FChildren)[static_cast<size_t>(index)];
 }
 
 int TTreeNode::Level() const {
@@ -100,7 +107,9 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text, int im
     if (!item)
         throw Exception("TVM_INSERTITEM failed");
     node->FItem = item;
-    auto& siblings = parent ? parent->FChildren : FRoots;
+    if (parent && !parent->FChildren)
+        parent->FChildren = std::make_unique<std::vector<TTreeNode*>>();
+    auto& siblings = parent ? *parent->FChildren : FRoots;
     node->FIndex = static_cast<int>(siblings.size());
     siblings.push_back(node.get());
     FNodes.push_back(std::move(node));
@@ -137,7 +146,8 @@ const std::vector<TTreeNode*>& TTreeNodes::DepthFirst() const {
             TTreeNode* node = stack.back();
             stack.pop_back();
             FDepthFirst.push_back(node);
-            stack.insert(stack.end(), node->FChildren.rbegin(), node->FChildren.rend());
+            if (node->FChildren)
+                stack.insert(stack.end(), node->FChildren->rbegin(), node->FChildren->rend());
         }
         FDepthFirstValid = true;
     }

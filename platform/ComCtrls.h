@@ -31,8 +31,8 @@ public:
     int Index() const;
     // Position in a depth-first walk of the whole tree.
     int AbsoluteIndex() const;
-    int Count() const { return static_cast<int>(FChildren.size()); }
-    TTreeNode* Item(int index) const { return FChildren.at(static_cast<size_t>(index)); }
+    int Count() const { return FChildren ? static_cast<int>(FChildren->size()) : 0; }
+    TTreeNode* Item(int index) const;
     bool Expanded() const;
     void SetExpanded(bool value);
     bool Selected() const;
@@ -48,7 +48,8 @@ private:
     int FImageIndex = -1;
     int FSelectedIndex = -1;
     int FIndex = 0;
-    std::vector<TTreeNode*> FChildren;
+    // Made with the first child: most nodes of a big tree have none.
+    std::unique_ptr<std::vector<TTreeNode*>> FChildren;
 };
 
 class TTreeNodes {
