@@ -2,8 +2,9 @@
 // (11,110 items: programs with icons of their own, shortcuts, documents of
 // ten types, three levels deep), against the same program with an empty
 // catalogue, a minimal tray program of the same build and the catalogue
-// build alone; reports when the last icon is in place, and the started
-// program's peak working set then, against an empty catalogue.
+// build alone; reports the started program's peak working set once its
+// memory has settled with the icons arriving, against an empty catalogue,
+// and what the shell's icon machinery takes once it is woken.
 //
 // Every start is a fresh process: the real dorvane.exe, copied into a
 // program folder of its own, started as the shell would start it. The time
@@ -26,6 +27,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
+#include <shellapi.h>
 
 #include "bench/BenchSupport.h"
 #include "platform/Handles.h"
@@ -132,8 +134,8 @@ double SecondsSinceCreation(HANDLE process) {
 struct StartFigures {
     double TrayWindow = 0; // seconds from creation
     double Ready = 0;
-    double Settled = 0;        // last change of processor time or memory: the icons are in place
-    double PeakWorkingSet = 0; // bytes, once the icons are in place
+    double Settled = 0;        // last change of processor time or memory seen
+    double PeakWorkingSet = 0; // bytes, once the memory has settled
 };
 
 // The child is ended when it goes, whatever happens meanwhile.
@@ -159,10 +161,12 @@ StartFigures TimeStart(const std::string& exe, Prober&& prober) {
             throw std::runtime_error(exe + " ended before it was ready");
     }
     figures.Ready = SecondsSinceCreation(child.Handle());
-    // The icons arrive after the ready point: the program is done with them
-    // once neither its processor time nor its memory has changed for a few
-    // seconds. Wine reports another process's processor time only now and
-    // then, but its memory as it is, and every new picture takes memory.
+    // The icons arrive after the ready point; the memory is read once
+    // neither the program's processor time nor its memory has changed for a
+    // few seconds. Wine reports another process's processor time only now
+    // and then, and the pictures mostly fill memory the build has freed, so
+    // this is when the memory has settled, not when the last icon arrived
+    // (bench_catalogue sees that inside the process).
     constexpr double kQuietSeconds = 3.0;
     double lastChange = Now();
     long long cpu = -1;
@@ -216,6 +220,57 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
     return 0;
 }
 
+// The line a child started with --build or --shell-cost left behind.
+std::string ChildResult(const std::string& resultFile) {
+    FileHandle file(CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    char text[64] = {};
+    DWORD got = 0;
+    if (!file || !ReadFile(file.get(), text, sizeof text - 1, &got, nullptr))
+        return std::string();
+    return text;
+}
+
+// --shell-cost: this program started again to see what the shell's icon
+// machinery takes once it is woken: the peak working set of a fresh process
+// before and after asking, as the icon worker does, for the small icons of
+// a folder, a document, a program and a shortcut of the tree.
+int ShellCostOnly(const std::string& leaf, const std::string& resultFile) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const auto peak = [] {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+        return static_cast<double>(counters.PeakWorkingSetSize);
+    };
+    const double before = peak();
+    WIN32_FIND_DATAA link{};
+    const HANDLE found = FindFirstFileA((leaf + "\\*.lnk").c_str(), &link);
+    if (found == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("no shortcut in " + leaf);
+    FindClose(found);
+    for (const std::string& path :
+         {leaf, leaf + "\\note0.txt", leaf + "\\tool0.exe", leaf + "\\" + link.cFileName}) {
+        SHFILEINFOA info{};
+        if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) &&
+            info.hIcon)
+            DestroyIcon(info.hIcon);
+    }
+    WriteFileBytes(resultFile, std::to_string(peak() - before));
+    return 0;
+}
+
+double MeasureShellCost(const std::string& leaf, const std::string& resultFile) {
+    DeleteFileA(resultFile.c_str());
+    const std::string exe = OwnPath();
+    ChildProcess child("\"" + exe + "\" --shell-cost \"" + leaf + "\" \"" + resultFile + "\"");
+    if (!child.Started() || !child.Wait(static_cast<DWORD>(kDeadlineSeconds * 1000)))
+        throw std::runtime_error("the shell's cost was not measured");
+    return std::atof(ChildResult(resultFile).c_str());
+}
+
 double TimeBuild(const std::string& listFile, const std::string& resultFile, int& items) {
     DeleteFileA(resultFile.c_str());
     const std::string exe = OwnPath();
@@ -225,12 +280,7 @@ double TimeBuild(const std::string& listFile, const std::string& resultFile, int
     if (!child.Wait(static_cast<DWORD>(kDeadlineSeconds * 1000)))
         throw std::runtime_error("the catalogue build did not end within the deadline");
     double seconds = 0;
-    FileHandle file(CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    char text[64] = {};
-    DWORD got = 0;
-    if (!file || !ReadFile(file.get(), text, sizeof text - 1, &got, nullptr) ||
-        std::sscanf(text, "%lf %d", &seconds, &items) != 2)
+    if (std::sscanf(ChildResult(resultFile).c_str(), "%lf %d", &seconds, &items) != 2)
         throw std::runtime_error("the catalogue build reported nothing");
     return seconds;
 }
@@ -287,6 +337,8 @@ void PrintRuns(const char* what, const std::vector<double>& seconds) {
 int Run(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--build") == 0)
         return BuildOnly(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--shell-cost") == 0)
+        return ShellCostOnly(argv[2], argv[3]);
     const int folders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     const int quickRuns = 5;
@@ -363,8 +415,9 @@ int Run(int argc, char** argv) {
     std::vector<double> settled;
     for (const StartFigures& f : fullRuns)
         settled.push_back(f.Settled);
-    std::printf("dorvane.exe, %d items: last icon in place (last change of processor time or "
-                "memory) after %.3f s, %.3f s after ready\n",
+    std::printf("dorvane.exe, %d items: memory settled (its last change seen from outside) after "
+                "%.3f s, %.3f s after ready; when the last icon arrives is not seen from outside "
+                "under Wine (bench_catalogue measures it inside the process)\n",
                 items, Best(settled), Best(settled) - tFull);
     PrintVerdict("start-up with " + std::to_string(items) + " items / empty catalogue",
                  tFull / tEmpty, 3.0, "x");
@@ -373,14 +426,18 @@ int Run(int argc, char** argv) {
     const double peakEmpty = HighestPeak(emptyRuns);
     const double peakFull = HighestPeak(fullRuns);
     const double perThousand = (peakFull - peakEmpty) / kMegabyte / thousands;
-    std::printf(
-        "\n== Memory (peak working set once the icons are in place, highest of the runs)\n");
+    std::printf("\n== Memory (peak working set once it has settled, icons arriving; highest of the "
+                "runs)\n");
     std::printf("minimal tray program %.1f MB, dorvane.exe empty catalogue %.1f MB, with %d "
                 "items %.1f MB\n",
                 peakMinimal / kMegabyte, peakEmpty / kMegabyte, items, peakFull / kMegabyte);
     std::printf("ratio with %d items / empty catalogue: %.2f\n", items, peakFull / peakEmpty);
     PrintVerdict("peak working set per 1,000 items (all of it over the empty catalogue)",
                  perThousand, 2.0, "MB");
+    const double shell = MeasureShellCost(roots.front() + "\\sub0\\leaf0", work / "shell-cost.txt");
+    std::printf("of which the shell's icon machinery, woken by the first icons a fresh process "
+                "asks for, %.1f MB; without it %.3f MB per 1,000 items\n",
+                shell / kMegabyte, (peakFull - peakEmpty - shell) / kMegabyte / thousands);
     if (!halfRuns.empty()) {
         const double peakHalf = HighestPeak(halfRuns);
         const int halfItems = items / folders * halfFolders;
