@@ -14,7 +14,7 @@
 namespace {
 
 constexpr UINT kResultsReady = WM_APP + 0x3B1;
-constexpr UINT kFlushPending = WM_APP + 0x3B2;
+constexpr UINT_PTR kHandOverTimer = 1;
 
 // Types whose files may each show a picture of their own: the shell reads
 // it from the file (programs, icons, cursors) or from what it points to
@@ -122,15 +122,19 @@ void TIconFetcher::Add(const std::string& path, DWORD attributes) {
     FStaged.push_back(picture);
     if (settled)
         return;
-    // Handed over when the build is done (or, after a single registration,
-    // from the message loop): the worker would only slow the build down.
+    // Handed over once the message loop has nothing else to do (a timer's
+    // message comes after every other): the first request wakes the shell's
+    // whole icon machinery, which would otherwise slow down the end of the
+    // build, of the start-up (the splash going) or of a rebuild.
     // Only the first document of a type carries its path; the others wait
     // for that one's answer, and keep no copy of their paths meanwhile.
     if (document && !FTypesAsked.insert(type).second)
         FPending.push_back({index, type, true});
     else
         FPending.push_back({index, path, false});
-    PostOnce(kFlushPending);
+    if (!FHandOverScheduled)
+        FHandOverScheduled =
+            SetTimer(FWindow.get(), kHandOverTimer, USER_TIMER_MINIMUM, nullptr) != 0;
 }
 
 // Drawing one image into the list costs a device context each time (under
@@ -366,20 +370,21 @@ bool TIconFetcher::Idle() const {
     return FStaged.empty() && FPending.empty() && FQueue.empty() && !FBusy && FResults.empty();
 }
 
-void TIconFetcher::PostOnce(UINT message) {
-    bool& posted = message == kResultsReady ? FResultsPosted : FFlushPosted;
-    if (posted)
-        return;
-    posted = PostMessageA(FWindow.get(), message, 0, 0) != FALSE;
+// Locked by the caller.
+void TIconFetcher::PostResultsReady() {
+    if (!FResultsPosted)
+        FResultsPosted = PostMessageA(FWindow.get(), kResultsReady, 0, 0) != FALSE;
 }
 
 LRESULT CALLBACK TIconFetcher::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TIconFetcher*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self || (msg != kResultsReady && msg != kFlushPending))
+    const bool handOver = msg == WM_TIMER && wParam == kHandOverTimer;
+    if (!self || (msg != kResultsReady && !handOver))
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    Guarded(nullptr, [self, msg] {
-        if (msg == kFlushPending) {
-            self->FFlushPosted = false;
+    Guarded(nullptr, [self, hwnd, handOver] {
+        if (handOver) {
+            KillTimer(hwnd, kHandOverTimer);
+            self->FHandOverScheduled = false;
             self->Flush();
         } else
             self->ApplySlice();
@@ -491,7 +496,7 @@ void TIconFetcher::Work() {
         if (generation != FGeneration || FStop)
             continue;
         FResults.push_back({request.Index, picture});
-        PostOnce(kResultsReady);
+        PostResultsReady();
     }
 }
 

@@ -45,7 +45,8 @@ public:
     // Puts the images taken since the last call into the list, growing it
     // once: the picture already known for each path, or a blank one.
     void Commit();
-    // Commits, then hands the icons asked for so far to the worker.
+    // Commits, then hands the icons asked for so far to the worker. Runs by
+    // itself once the message loop is idle after icons were asked for.
     void Flush();
     // The image list was emptied: everything asked for it is dropped.
     void Reset();
@@ -119,7 +120,7 @@ private:
     // image that already shows it where that draws the same; false when the
     // list refused.
     bool Show(int index, int picture);
-    void PostOnce(UINT message);
+    void PostResultsReady();
 
     TImageList* FImages;
     WindowHandle FWindow;
@@ -135,6 +136,7 @@ private:
     std::set<std::string> FTypesAsked; // since the list was last emptied
     // An image showing each copyable picture (-1: blank), if it still does.
     std::map<int, int> FShownAt;
+    bool FHandOverScheduled = false; // a timer hands FPending over
 
     mutable std::mutex FLock;
     std::condition_variable FWake;
@@ -143,7 +145,6 @@ private:
     unsigned FGeneration = 0;
     bool FBusy = false; // the worker is resolving a request
     bool FResultsPosted = false;
-    bool FFlushPosted = false;
     bool FStop = false;
     std::deque<Picture> FPictures; // never shrinks while the fetcher lives
     std::multimap<std::uint32_t, int> FPictureByHash;

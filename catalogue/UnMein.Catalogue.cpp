@@ -61,11 +61,12 @@ void TFmMein::BuildCatalogue() {
             AddRootItems(FRegistList->Strings(i));
     } catch (...) {
         TreeView1->Items()->EndUpdate();
-        FIcons->Flush();
+        FIcons->Commit();
         throw;
     }
     TreeView1->Items()->EndUpdate();
-    FIcons->Flush();
+    // The worker gets its requests once the message loop is idle.
+    FIcons->Commit();
 }
 
 void TFmMein::ClearCatalogue() {
