@@ -193,11 +193,11 @@ void TIconFetcher::AddOneByOne(const std::vector<int>& staged, size_t begin, siz
 }
 
 void TIconFetcher::AppendImage(int picture) {
-    const std::vector<int> one{picture};
-    if (picture >= 0 && Kind(picture) != PictureKind::Icon && AddStrip(one, 0, 1))
+    const bool icon = picture >= 0 && Kind(picture) == PictureKind::Icon;
+    if (picture >= 0 && !icon && AddStrip(std::vector<int>{picture}, 0, 1))
         return;
     int added = -1;
-    if (picture >= 0 && Kind(picture) == PictureKind::Icon) {
+    if (icon) {
         TIcon copy;
         copy.SetHandle(CopyIcon(IconOf(picture)));
         added = FImages->AddIcon(&copy); // a blank one if it cannot

@@ -159,9 +159,9 @@ void TFmMein::AddRootMenuItem(const std::string& path) {
         MakeCatalogueItem(ExtractFileName(DisplayName(path, FMenuMode)), "mn", true));
 }
 
+// The tree is empty: the node goes at the root level like any further one.
 TTreeNode* TFmMein::AddFirstRootNode(const std::string& path) {
-    // Only the third display mode asks whether the path is a folder.
-    return MakeCatalogueNode(nullptr, path, FTreeMode == 2 && IsFolder(path), FNextIndex);
+    return AddRootNode(path);
 }
 
 TTreeNode* TFmMein::AddRootNode(const std::string& path) {
