@@ -147,11 +147,21 @@ TMenuItem* TFmMein::MakeCatalogueItem(const std::string& caption, const char* na
 TTreeNode* TFmMein::MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
                                       int imageIndex) {
     TTreeNodes* nodes = TreeView1->Items();
-    const std::string text = DisplayName(path, FTreeMode, isFolder);
+    std::shared_ptr<const std::string> text = NodeText(path, isFolder, imageIndex);
     if (parent)
-        return nodes->AddChild(parent, text, imageIndex);
-    return nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr, text,
-                      imageIndex);
+        return nodes->AddChild(parent, std::move(text), imageIndex);
+    return nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
+                      std::move(text), imageIndex);
+}
+
+// A full path shares the launch table's text for the item, where it has
+// been made: a big tree then keeps each path once.
+std::shared_ptr<const std::string> TFmMein::NodeText(const std::string& path, bool isFolder,
+                                                     int imageIndex) const {
+    if (FTreeMode == 0 && imageIndex >= 0 && imageIndex < FLaunchList->Count() &&
+        FLaunchList->Strings(imageIndex) == path)
+        return FLaunchList->SharedStrings(imageIndex);
+    return std::make_shared<const std::string>(DisplayName(path, FTreeMode, isFolder));
 }
 
 void TFmMein::AddRootMenuItem(const std::string& path) {
@@ -186,9 +196,10 @@ void TFmMein::AppendFolderRoot(const std::string& path) {
         MakeCatalogueNode(nullptr, path, true, -1);
         return;
     }
-    TTreeNode* node = MakeCatalogueNode(nullptr, path, true, FNextIndex);
-    const TExpansionChain::Open open(FExpanding, path, false);
+    const int index = FNextIndex;
     TMenuItem* head = AddFolderMenuItem({path, FILE_ATTRIBUTE_DIRECTORY}, PopupMenu1->Items());
+    TTreeNode* node = MakeCatalogueNode(nullptr, path, true, index);
+    const TExpansionChain::Open open(FExpanding, path, false);
     AppendFolderContents(entries, head, node);
 }
 
@@ -209,9 +220,10 @@ void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMen
             const std::vector<FolderEntry> subentries = ListFolderEntries(entry.Path);
             if (subentries.empty())
                 continue;
-            TTreeNode* child = MakeCatalogueNode(node, entry.Path, true, FNextIndex);
-            const TExpansionChain::Open open(FExpanding, entry.Path, entry.IsLink());
+            const int index = FNextIndex;
             TMenuItem* subhead = AddFolderMenuItem(entry, head);
+            TTreeNode* child = MakeCatalogueNode(node, entry.Path, true, index);
+            const TExpansionChain::Open open(FExpanding, entry.Path, entry.IsLink());
             AppendFolderContents(subentries, subhead, child);
             continue;
         }

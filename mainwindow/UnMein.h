@@ -118,6 +118,8 @@ public:
     TMenuItem* MakeCatalogueItem(const std::string& caption, const char* namePrefix, bool launches);
     TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
                                  int imageIndex);
+    std::shared_ptr<const std::string> NodeText(const std::string& path, bool isFolder,
+                                                int imageIndex) const;
     void AddRootMenuItem(const std::string& path);
     TTreeNode* AddFirstRootNode(const std::string& path);
     TTreeNode* AddRootNode(const std::string& path);

@@ -10,22 +10,23 @@
 
 // -------------------------------------------------------------- TTreeNode
 
-TTreeNode::TTreeNode(TTreeNodes* owner, TTreeNode* parent, HTREEITEM item)
-    : FOwner(owner), FParent(parent), FItem(item) {}
+TTreeNode::TTreeNode(TTreeNodes* owner, TTreeNode* parent, std::shared_ptr<const std::string> text)
+    : FOwner(owner), FParent(parent), FText(std::move(text)) {}
 
-std::string TTreeNode::Text() const {
-    char buffer[1024] = {};
-    TVITEMA item{};
-    item.mask = TVIF_TEXT | TVIF_HANDLE;
-    item.hItem = FItem;
-    item.pszText = buffer;
-    item.cchTextMax = sizeof buffer;
-    SendMessageA(FOwner->FView->Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    return buffer;
+HTREEITEM TTreeNode::ItemId() const {
+    // Roots get their items when added; below them, siblings are shown
+    // together so that the native order stays theirs.
+    if (!FItem && FParent) {
+        FParent->ItemId();
+        FOwner->ShowChildren(FParent);
+    }
+    return FItem;
 }
 
 void TTreeNode::SetImageIndex(int index) {
     FImageIndex = index;
+    if (!FItem)
+        return; // the item takes it when it is made
     TVITEMA item{};
     item.mask = TVIF_IMAGE | TVIF_HANDLE;
     item.hItem = FItem;
@@ -35,6 +36,8 @@ void TTreeNode::SetImageIndex(int index) {
 
 void TTreeNode::SetSelectedIndex(int index) {
     FSelectedIndex = index;
+    if (!FItem)
+        return;
     TVITEMA item{};
     item.mask = TVIF_SELECTEDIMAGE | TVIF_HANDLE;
     item.hItem = FItem;
@@ -65,14 +68,21 @@ int TTreeNode::AbsoluteIndex() const {
 }
 
 bool TTreeNode::Expanded() const {
+    if (!FItem)
+        return false; // never shown open
     const LRESULT state = SendMessageA(FOwner->FView->Handle(), TVM_GETITEMSTATE,
                                        reinterpret_cast<WPARAM>(FItem), TVIS_EXPANDED);
     return (state & TVIS_EXPANDED) != 0;
 }
 
 void TTreeNode::SetExpanded(bool value) {
+    if (!value && !FItem)
+        return;
+    const HTREEITEM item = ItemId();
+    if (value)
+        FOwner->ShowChildren(this);
     SendMessageA(FOwner->FView->Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE,
-                 reinterpret_cast<LPARAM>(FItem));
+                 reinterpret_cast<LPARAM>(item));
 }
 
 bool TTreeNode::Selected() const {
@@ -80,6 +90,8 @@ bool TTreeNode::Selected() const {
 }
 
 RECT TTreeNode::DisplayRect(bool textOnly) const {
+    if (!FItem)
+        return RECT{}; // its parent has never been open: not visible
     // The message takes the item in the rectangle it fills.
     RECT r{};
     std::memcpy(&r, &FItem, sizeof FItem);
@@ -91,22 +103,16 @@ RECT TTreeNode::DisplayRect(bool textOnly) const {
 
 // ------------------------------------------------------------- TTreeNodes
 
-TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text, int imageIndex) {
-    TVINSERTSTRUCTA insert{};
-    insert.hParent = parent ? parent->FItem : TVI_ROOT;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    insert.item.pszText = const_cast<char*>(text.c_str());
-    insert.item.iImage = imageIndex < 0 ? I_IMAGENONE : imageIndex;
-    insert.item.iSelectedImage = insert.item.iImage;
-    auto node = std::make_unique<TTreeNode>(this, parent, nullptr);
+TTreeNode* TTreeNodes::Insert(TTreeNode* parent, std::shared_ptr<const std::string> text,
+                              int imageIndex) {
+    auto node = std::make_unique<TTreeNode>(this, parent, std::move(text));
     node->FImageIndex = node->FSelectedIndex = imageIndex < 0 ? -1 : imageIndex;
-    insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(
-        SendMessageA(FView->Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
-    if (!item)
-        throw Exception("TVM_INSERTITEM failed");
-    node->FItem = item;
+    // A root, or a child of a node that has been open, is seen at once;
+    // any other waits until its parent opens.
+    if (!parent || parent->FChildrenShown)
+        Show(node.get());
+    else if (parent->FItem && parent->Count() == 0)
+        ShowHasChildren(parent);
     if (parent && !parent->FChildren)
         parent->FChildren = std::make_unique<std::vector<TTreeNode*>>();
     auto& siblings = parent ? *parent->FChildren : FRoots;
@@ -117,12 +123,65 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* parent, const std::string& text, int im
     return FNodes.back().get();
 }
 
+void TTreeNodes::Show(TTreeNode* node) {
+    TVINSERTSTRUCTA insert{};
+    insert.hParent = node->FParent ? node->FParent->FItem : TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = const_cast<char*>(node->FText->c_str());
+    insert.item.iImage = node->FImageIndex < 0 ? I_IMAGENONE : node->FImageIndex;
+    insert.item.iSelectedImage = node->FSelectedIndex < 0 ? I_IMAGENONE : node->FSelectedIndex;
+    insert.item.lParam = reinterpret_cast<LPARAM>(node);
+    if (node->Count() > 0 && !node->FChildrenShown) {
+        // Children not yet shown: the button must be there to open it.
+        insert.item.mask |= TVIF_CHILDREN;
+        insert.item.cChildren = 1;
+    }
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(
+        SendMessageA(FView->Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (!item)
+        throw Exception("TVM_INSERTITEM failed");
+    node->FItem = item;
+}
+
+void TTreeNodes::ShowHasChildren(TTreeNode* node) {
+    TVITEMA item{};
+    item.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    item.hItem = node->FItem;
+    item.cChildren = 1;
+    SendMessageA(FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void TTreeNodes::ShowChildren(TTreeNode* node) {
+    if (node->FChildrenShown)
+        return;
+    node->ItemId();
+    for (int i = 0; i < node->Count(); ++i) {
+        TTreeNode* child = node->Item(i);
+        // After a failure part way, the ones already shown stay in order.
+        if (!child->FItem)
+            Show(child);
+    }
+    node->FChildrenShown = true;
+}
+
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text, int imageIndex) {
-    return Insert(sibling ? sibling->FParent : nullptr, text, imageIndex);
+    return Insert(sibling ? sibling->FParent : nullptr, std::make_shared<const std::string>(text),
+                  imageIndex);
 }
 
 TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text, int imageIndex) {
-    return Insert(parent, text, imageIndex);
+    return Insert(parent, std::make_shared<const std::string>(text), imageIndex);
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, std::shared_ptr<const std::string> text,
+                           int imageIndex) {
+    return Insert(sibling ? sibling->FParent : nullptr, std::move(text), imageIndex);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::shared_ptr<const std::string> text,
+                                int imageIndex) {
+    return Insert(parent, std::move(text), imageIndex);
 }
 
 void TTreeNodes::Clear() {
@@ -250,6 +309,13 @@ void TTreeView::CNNotify(TMessage& message) {
         // Both forms share the layout up to the fields read here.
         const auto* info = reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
         BeginAutoDrag(info->itemNew.hItem, info->ptDrag);
+    }
+    if (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDINGW) {
+        // A node's children get their items as it opens, before it is drawn.
+        const auto* info = reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
+        if ((info->action & TVE_EXPAND) != 0) // expanding or toggling open
+            if (TTreeNode* node = FItems.GetNode(info->itemNew.hItem))
+                FItems.ShowChildren(node);
     }
     message.Result = 0;
 }

@@ -1,4 +1,7 @@
-// The tree view on a real SysTreeView32.
+// The tree view on a real SysTreeView32. A node's native item is made when
+// it can first be seen (its parent expanded) or is asked for: a big tree
+// whose folders stay closed costs the control nothing for what is inside
+// them, neither memory nor the time to insert it.
 #pragma once
 
 #include <functional>
@@ -14,13 +17,14 @@ class TTreeNodes;
 
 class TTreeNode {
 public:
-    TTreeNode(TTreeNodes* owner, TTreeNode* parent, HTREEITEM item);
+    TTreeNode(TTreeNodes* owner, TTreeNode* parent, std::shared_ptr<const std::string> text);
     TTreeNode(const TTreeNode&) = delete;
     TTreeNode& operator=(const TTreeNode&) = delete;
 
-    HTREEITEM ItemId() const { return FItem; }
+    // The native item, made (with its siblings) if it is not yet.
+    HTREEITEM ItemId() const;
     TTreeNode* Parent() const { return FParent; }
-    std::string Text() const;
+    const std::string& Text() const { return *FText; }
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int index);
     int SelectedIndex() const { return FSelectedIndex; }
@@ -44,10 +48,12 @@ private:
     friend class TTreeNodes;
     TTreeNodes* FOwner;
     TTreeNode* FParent;
-    HTREEITEM FItem;
+    HTREEITEM FItem = nullptr; // none until the node is shown or asked for
+    std::shared_ptr<const std::string> FText;
     int FImageIndex = -1;
     int FSelectedIndex = -1;
     int FIndex = 0;
+    bool FChildrenShown = false; // the children have their native items
     // Made with the first child: most nodes of a big tree have none.
     std::unique_ptr<std::vector<TTreeNode*>> FChildren;
 };
@@ -61,6 +67,11 @@ public:
     TTreeNode* Add(TTreeNode* sibling, const std::string& text, int imageIndex = -1);
     // Appends a node as the last child of parent.
     TTreeNode* AddChild(TTreeNode* parent, const std::string& text, int imageIndex = -1);
+    // The same, keeping the text shared with whoever else holds it.
+    TTreeNode* Add(TTreeNode* sibling, std::shared_ptr<const std::string> text,
+                   int imageIndex = -1);
+    TTreeNode* AddChild(TTreeNode* parent, std::shared_ptr<const std::string> text,
+                        int imageIndex = -1);
     void Clear();
     int Count() const { return static_cast<int>(FNodes.size()); }
     // The node at a depth-first position, or none.
@@ -74,7 +85,14 @@ public:
 
 private:
     friend class TTreeNode;
-    TTreeNode* Insert(TTreeNode* parent, const std::string& text, int imageIndex);
+    friend class TTreeView;
+    TTreeNode* Insert(TTreeNode* parent, std::shared_ptr<const std::string> text, int imageIndex);
+    // Makes the node's native item as the last child of its parent's.
+    void Show(TTreeNode* node);
+    // Gives a shown node the button of a node with children.
+    void ShowHasChildren(TTreeNode* node);
+    // Makes the native items of all the node's children, in order.
+    void ShowChildren(TTreeNode* node);
     const std::vector<TTreeNode*>& DepthFirst() const;
 
     TTreeView* FView;

@@ -73,6 +73,80 @@ TEST(TreeView, NodesLevelsIndicesAndDepthFirstPositions) {
     EXPECT_EQ(tree->Selected(), nullptr);
 }
 
+// The native items below a node, in order: their texts and images.
+std::vector<std::string> NativeChildren(HWND tree, HTREEITEM parent) {
+    std::vector<std::string> found;
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(
+        tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                 reinterpret_cast<LPARAM>(item)))) {
+        char text[64] = {};
+        TVITEMA tv{};
+        tv.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.pszText = text;
+        tv.cchTextMax = sizeof text;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+        found.push_back(std::string(text) + ":" + std::to_string(tv.iImage));
+    }
+    return found;
+}
+
+bool ShowsButton(HWND tree, HTREEITEM item) {
+    TVITEMA tv{};
+    tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    tv.hItem = item;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    return tv.cChildren != 0;
+}
+
+// What a closed folder holds costs the control nothing until the user
+// opens it; then it is all there, in order, with its images.
+TEST(TreeView, ChildrenGetTheirItemsWhenTheUserOpensTheirParent) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 300);
+    auto* tree = new TTreeView(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(0, 0, 280, 260);
+    form.Show();
+    TTreeNodes* nodes = tree->Items();
+    TTreeNode* a = nodes->Add(nullptr, "A", 0);
+    TTreeNode* s = nodes->AddChild(a, "S", 1);
+    TTreeNode* y = nodes->AddChild(s, "y", 2);
+    nodes->AddChild(a, "x", 3);
+    TTreeNode* b = nodes->Add(a, "B", 4);
+    const HWND window = tree->Handle();
+    EXPECT_EQ(NativeChildren(window, nullptr), (std::vector<std::string>{"A:0", "B:4"}));
+    EXPECT_EQ(SendMessageA(window, TVM_GETCOUNT, 0, 0), 2) << "only the roots are made";
+    EXPECT_TRUE(ShowsButton(window, a->ItemId()));
+    EXPECT_FALSE(ShowsButton(window, b->ItemId()));
+    EXPECT_EQ(y->Text(), "y");
+    EXPECT_FALSE(a->Expanded());
+
+    // The user clicks A's button.
+    const RECT row = a->DisplayRect(false);
+    const int middle = (row.top + row.bottom) / 2;
+    int x = row.left;
+    while (x < row.right && !(tree->GetHitTestInfoAt(x, middle) & htOnButton))
+        ++x;
+    ASSERT_LT(x, row.right) << "no button on A's row";
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_EQ(NativeChildren(window, a->ItemId()), (std::vector<std::string>{"S:1", "x:3"}));
+    EXPECT_TRUE(ShowsButton(window, s->ItemId())) << "S still has y to show";
+    EXPECT_EQ(SendMessageA(window, TVM_GETCOUNT, 0, 0), 4);
+
+    // A child added to an open node is seen at once, after its siblings.
+    nodes->AddChild(a, "z", 5);
+    EXPECT_EQ(NativeChildren(window, a->ItemId()), (std::vector<std::string>{"S:1", "x:3", "z:5"}));
+
+    // Asked for by the program, a node deep inside is made and selected.
+    tree->SetSelected(y);
+    EXPECT_EQ(tree->Selected(), y);
+    EXPECT_EQ(NativeChildren(window, s->ItemId()), (std::vector<std::string>{"y:2"}));
+}
+
 } // namespace
 
 namespace {
