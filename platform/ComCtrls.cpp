@@ -105,22 +105,34 @@ RECT TTreeNode::DisplayRect(bool textOnly) const {
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* parent, std::shared_ptr<const std::string> text,
                               int imageIndex) {
-    auto node = std::make_unique<TTreeNode>(this, parent, std::move(text));
-    node->FImageIndex = node->FSelectedIndex = imageIndex < 0 ? -1 : imageIndex;
-    // A root, or a child of a node that has been open, is seen at once;
-    // any other waits until its parent opens.
-    if (!parent || parent->FChildrenShown)
-        Show(node.get());
-    else if (parent->FItem && parent->Count() == 0)
-        ShowHasChildren(parent);
+    const bool firstChild = parent && parent->Count() == 0;
     if (parent && !parent->FChildren)
         parent->FChildren = std::make_unique<std::vector<TTreeNode*>>();
     auto& siblings = parent ? *parent->FChildren : FRoots;
+    FNodes.emplace_back(this, parent, std::move(text));
+    TTreeNode* node = &FNodes.back();
+    node->FImageIndex = node->FSelectedIndex = imageIndex < 0 ? -1 : imageIndex;
     node->FIndex = static_cast<int>(siblings.size());
-    siblings.push_back(node.get());
-    FNodes.push_back(std::move(node));
+    try {
+        siblings.push_back(node);
+    } catch (...) {
+        FNodes.pop_back();
+        throw;
+    }
+    try {
+        // A root, or a child of a node that has been open, is seen at once;
+        // any other waits until its parent opens.
+        if (!parent || parent->FChildrenShown)
+            Show(node);
+        else if (parent->FItem && firstChild)
+            ShowHasChildren(parent);
+    } catch (...) {
+        siblings.pop_back();
+        FNodes.pop_back();
+        throw;
+    }
     FDepthFirstValid = false;
-    return FNodes.back().get();
+    return node;
 }
 
 void TTreeNodes::Show(TTreeNode* node) {

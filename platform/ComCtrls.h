@@ -4,6 +4,7 @@
 // them, neither memory nor the time to insert it.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,7 +97,8 @@ private:
     const std::vector<TTreeNode*>& DepthFirst() const;
 
     TTreeView* FView;
-    std::vector<std::unique_ptr<TTreeNode>> FNodes;
+    // Nodes go only all together: a deque holds them without a block each.
+    std::deque<TTreeNode> FNodes;
     std::vector<TTreeNode*> FRoots;
     mutable std::vector<TTreeNode*> FDepthFirst;
     mutable bool FDepthFirstValid = false;
