@@ -100,6 +100,11 @@ TIconFetcher::~TIconFetcher() {
 // ---------------------------------------------------- user-interface thread
 
 void TIconFetcher::Add(const std::string& path, DWORD attributes) {
+    Add(std::make_shared<const std::string>(path), attributes);
+}
+
+void TIconFetcher::Add(SharedText shared, DWORD attributes) {
+    const std::string& path = *shared;
     const int index = FImages->Count() + static_cast<int>(FStaged.size());
     const bool document = attributes != INVALID_FILE_ATTRIBUTES &&
                           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !OwnPicture(path);
@@ -128,10 +133,14 @@ void TIconFetcher::Add(const std::string& path, DWORD attributes) {
     // build, of the start-up (the splash going) or of a rebuild.
     // Only the first document of a type carries its path; the others wait
     // for that one's answer, and keep no copy of their paths meanwhile.
-    if (document && !FTypesAsked.insert(type).second)
-        FPending.push_back({index, type, true});
-    else
-        FPending.push_back({index, path, false});
+    const auto asked = document ? FTypesAsked.find(type) : FTypesAsked.end();
+    if (asked != FTypesAsked.end()) {
+        FPending.push_back({index, asked->second, true});
+    } else {
+        if (document)
+            FTypesAsked.emplace(type, std::make_shared<const std::string>(type));
+        FPending.push_back({index, std::move(shared), false});
+    }
     if (!FHandOverScheduled)
         FHandOverScheduled =
             SetTimer(FWindow.get(), kHandOverTimer, USER_TIMER_MINIMUM, nullptr) != 0;
@@ -486,7 +495,7 @@ void TIconFetcher::Work() {
         }
         int picture = -1;
         try {
-            picture = request.TypeOnly ? ResolveType(request.Path) : Resolve(request.Path);
+            picture = request.TypeOnly ? ResolveType(*request.Path) : Resolve(request.Path);
         } catch (...) {
             picture = -1;
         }
@@ -508,14 +517,15 @@ int TIconFetcher::ResolveType(const std::string& type) const {
     return known != FByType.end() ? known->second : -1;
 }
 
-int TIconFetcher::Resolve(const std::string& path) {
+int TIconFetcher::Resolve(const SharedText& shared) {
+    const std::string& path = *shared;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
         // Whatever the shell says of a missing path: asked again next time,
         // but the answer stands in for it meanwhile.
         const int picture = Fetch(path);
         const std::lock_guard<std::mutex> lock(FLock);
-        FByPath[path] = {FILETIME{0, 0}, picture};
+        FByPath[shared] = {FILETIME{0, 0}, picture};
         return picture;
     }
     const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -531,7 +541,9 @@ int TIconFetcher::Resolve(const std::string& path) {
         const std::lock_guard<std::mutex> lock(FLock);
         if (picture >= 0)
             FByType.emplace(type, picture);
-        FByPath.erase(path); // it may have been missing before
+        const auto missing = FByPath.find(path); // it may have been missing before
+        if (missing != FByPath.end())
+            FByPath.erase(missing);
         return picture;
     }
     {
@@ -543,7 +555,7 @@ int TIconFetcher::Resolve(const std::string& path) {
     }
     const int picture = Fetch(path);
     const std::lock_guard<std::mutex> lock(FLock);
-    FByPath[path] = {data.ftLastWriteTime, picture};
+    FByPath[shared] = {data.ftLastWriteTime, picture};
     return picture;
 }
 

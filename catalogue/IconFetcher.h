@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +41,9 @@ public:
     // it shows the picture of its type, and the worker is asked only once
     // for each type.
     void Add(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
+    // The same, keeping the path shared with whoever else holds it (the
+    // launch table): requests and the path cache then hold no copy.
+    void Add(std::shared_ptr<const std::string> path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     // Puts the images taken since the last call into the list, growing it
     // once: the picture already known for each path, or a blank one.
     void Commit();
@@ -79,9 +81,10 @@ private:
         GdiObjectHandle Color;
         GdiObjectHandle Mask;
     };
+    using SharedText = std::shared_ptr<const std::string>;
     struct Request {
         int Index;
-        std::string Path; // or, for a document of a type asked for, the type
+        SharedText Path; // or, for a document of a type asked for, the type
         bool TypeOnly = false;
     };
     struct Result {
@@ -92,11 +95,20 @@ private:
         FILETIME Written;
         int Picture;
     };
+    // Paths kept shared, ordered by their text.
+    struct ByText {
+        using is_transparent = void;
+        static const std::string& Of(const SharedText& text) { return *text; }
+        static const std::string& Of(const std::string& text) { return text; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return Of(a) < Of(b);
+        }
+    };
 
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void WorkerMain();
     void Work();
-    int Resolve(const std::string& path);
+    int Resolve(const SharedText& path);
     int ResolveType(const std::string& type) const;
     int Fetch(const std::string& path);
     int Store(IconHandle icon);
@@ -132,8 +144,9 @@ private:
     // A deque, so that a big build's requests never move or wait in a
     // half-used block, and the worker's queue can take them over whole.
     std::deque<Request> FPending;
-    std::vector<int> FStaged;          // pictures of the images not yet in the list
-    std::set<std::string> FTypesAsked; // since the list was last emptied
+    std::vector<int> FStaged; // pictures of the images not yet in the list
+    // Since the list was last emptied; the requests share the type's text.
+    std::map<std::string, SharedText> FTypesAsked;
     // An image showing each copyable picture (-1: blank), if it still does.
     std::map<int, int> FShownAt;
     bool FHandOverScheduled = false; // a timer hands FPending over
@@ -149,7 +162,7 @@ private:
     std::deque<Picture> FPictures; // never shrinks while the fetcher lives
     std::multimap<std::uint32_t, int> FPictureByHash;
     std::map<std::string, int> FByType;
-    std::map<std::string, PathEntry> FByPath;
+    std::map<SharedText, PathEntry, ByText> FByPath;
 
     std::thread FWorker;
 };

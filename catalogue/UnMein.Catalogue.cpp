@@ -103,8 +103,7 @@ void TFmMein::AddRootItems(const std::string& path) {
         FRootCount += 1;
         return;
     }
-    AddItemIcon(path);
-    FLaunchList->Add(path);
+    AddItemPath(path);
     AddRootMenuItem(path);
     if (FRootCount == 0)
         AddFirstRootNode(path);
@@ -118,7 +117,19 @@ void TFmMein::AddRootItems(const std::string& path) {
 // the list when the build or the registration ends, before anything is
 // drawn; the shell is asked in the background.
 void TFmMein::AddItemIcon(const std::string& path, DWORD attributes) {
-    FIcons->Add(path, attributes);
+    AddItemIcon(std::make_shared<const std::string>(path), attributes);
+}
+
+void TFmMein::AddItemIcon(std::shared_ptr<const std::string> path, DWORD attributes) {
+    FIcons->Add(std::move(path), attributes);
+}
+
+// The item's image and its launch table entry, which share the path's text
+// with the icon requests, the hint and (for full paths) the tree node.
+void TFmMein::AddItemPath(const std::string& path, DWORD attributes) {
+    const auto shared = std::make_shared<const std::string>(path);
+    AddItemIcon(shared, attributes);
+    FLaunchList->AddShared(shared);
 }
 
 bool TFmMein::IconsComplete() const {
@@ -204,8 +215,7 @@ void TFmMein::AppendFolderRoot(const std::string& path) {
 }
 
 TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent) {
-    AddItemIcon(folder.Path, folder.Attributes);
-    FLaunchList->Add(folder.Path);
+    AddItemPath(folder.Path, folder.Attributes);
     // A folder's head opens its submenu; it launches nothing.
     TMenuItem* item = MakeCatalogueItem(DisplayName(folder.Path, FMenuMode, true), "mn", false);
     parent->Add(item);
@@ -227,8 +237,7 @@ void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMen
             AppendFolderContents(subentries, subhead, child);
             continue;
         }
-        AddItemIcon(entry.Path, entry.Attributes);
-        FLaunchList->Add(entry.Path);
+        AddItemPath(entry.Path, entry.Attributes);
         head->Add(
             MakeCatalogueItem(DisplayName(entry.Path, FMenuMode, entry.IsFolder()), "smn", true));
         MakeCatalogueNode(node, entry.Path, entry.IsFolder(), FNextIndex);

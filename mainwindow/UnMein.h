@@ -115,6 +115,9 @@ public:
     void AddRootItems(const std::string& path);
     bool KeepFoldersWhole() const;
     void AddItemIcon(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
+    void AddItemIcon(std::shared_ptr<const std::string> path,
+                     DWORD attributes = INVALID_FILE_ATTRIBUTES);
+    void AddItemPath(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     TMenuItem* MakeCatalogueItem(const std::string& caption, const char* namePrefix, bool launches);
     TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
                                  int imageIndex);

@@ -227,6 +227,13 @@ int TStringList::AddObject(const std::string& s, TObject* object) {
     return Count() - 1;
 }
 
+int TStringList::AddShared(std::shared_ptr<const std::string> s) {
+    if (!s)
+        throw EStringListError("No text to add");
+    FItems.push_back({std::move(s), nullptr});
+    return Count() - 1;
+}
+
 void TStringList::Insert(int index, const std::string& s) {
     if (index < 0 || index > Count())
         throw EStringListError("List index out of bounds (" + IntToStr(index) + ")");

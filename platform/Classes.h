@@ -110,6 +110,8 @@ public:
 
     int Add(const std::string& s) { return AddObject(s, nullptr); }
     int AddObject(const std::string& s, TObject* object);
+    // Appends a text another holder shares (never null).
+    int AddShared(std::shared_ptr<const std::string> s);
     void Insert(int index, const std::string& s);
     void Delete(int index);
     // Takes the entry out at curIndex and inserts it at newIndex.
