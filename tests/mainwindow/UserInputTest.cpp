@@ -107,6 +107,28 @@ TEST_F(UserInput, RightClickOnTheTreeOffersItsDeleteItemForTheSelectedRoot) {
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{B, C, D}));
 }
 
+TEST_F(UserInput, OpeningAFolderInTheTreeShowsWhatItHolds) {
+    const HWND tree = Tree()->Handle();
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 4) << "the folder's entry waits";
+    EXPECT_EQ(Root(2)->Item(0)->DisplayRect(true).bottom, 0) << "not visible yet";
+    ASSERT_TRUE(ClickExpandButton(Tree(), Root(2)));
+    PumpMessages();
+    TTreeNode* inner = Root(2)->Item(0);
+    EXPECT_TRUE(Root(2)->Expanded());
+    EXPECT_GT(inner->DisplayRect(true).bottom, Root(2)->DisplayRect(true).bottom);
+    char text[MAX_PATH] = {};
+    TVITEMA item{};
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_HANDLE;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(
+        tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(Root(2)->ItemId())));
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.hItem, inner->ItemId());
+    EXPECT_EQ(std::string(text), C + "\\inner.txt");
+    EXPECT_EQ(item.iImage, inner->ImageIndex());
+}
+
 TEST_F(UserInput, EachPartOfTheWindowOffersItsOwnMenu) {
     struct Case {
         const char* name;

@@ -123,15 +123,7 @@ TEST(TreeView, ChildrenGetTheirItemsWhenTheUserOpensTheirParent) {
     EXPECT_EQ(y->Text(), "y");
     EXPECT_FALSE(a->Expanded());
 
-    // The user clicks A's button.
-    const RECT row = a->DisplayRect(false);
-    const int middle = (row.top + row.bottom) / 2;
-    int x = row.left;
-    while (x < row.right && !(tree->GetHitTestInfoAt(x, middle) & htOnButton))
-        ++x;
-    ASSERT_LT(x, row.right) << "no button on A's row";
-    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
-    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
+    ASSERT_TRUE(ClickExpandButton(tree, a)) << "no button on A's row";
     EXPECT_TRUE(a->Expanded());
     EXPECT_EQ(NativeChildren(window, a->ItemId()), (std::vector<std::string>{"S:1", "x:3"}));
     EXPECT_TRUE(ShowsButton(window, s->ItemId())) << "S still has y to show";

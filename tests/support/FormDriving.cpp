@@ -3,11 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "mainwindow/UnMein.h"
+#include "platform/ComCtrls.h"
 
 void Click(TWinControl* control) {
     SendMessageA(GetParent(control->Handle()), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(control->Handle()), BN_CLICKED),
                  reinterpret_cast<LPARAM>(control->Handle()));
+}
+
+bool ClickExpandButton(TTreeView* tree, TTreeNode* node) {
+    const RECT row = node->DisplayRect(false);
+    const int middle = (row.top + row.bottom) / 2;
+    for (int x = row.left; x < row.right; ++x) {
+        if (tree->GetHitTestInfoAt(x, middle) & htOnButton) {
+            SendMessageA(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
+            SendMessageA(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
+            return true;
+        }
+    }
+    return false;
 }
 
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths) {

@@ -12,11 +12,17 @@
 #include "support/TestSupport.h"
 
 class TFmMein;
+class TTreeNode;
+class TTreeView;
 class TWinControl;
 
 // A click as the control's parent receives it from the control, so that the
 // wiring and the error handling of the window procedure take part.
 void Click(TWinControl* control);
+
+// Presses and releases the left button on the node's expand button, as
+// the mouse does; false when its row shows no button.
+bool ClickExpandButton(TTreeView* tree, TTreeNode* node);
 
 // Makes `paths` the registration list and builds the catalogue from it
 // alone (tree, menu and launch list).
