@@ -364,10 +364,12 @@ int Run(int argc, char** argv) {
     const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
     const std::string listFile = ExtractFileDir(full) + "\\default.dvn";
 
-    // One unmeasured start of each small kind: the first window of a Wine
-    // session starts its desktop process, and the file cache fills.
+    // One unmeasured start of each kind: the first window of a Wine session
+    // starts its desktop process, and the file cache fills (the first start
+    // with the full catalogue was the slowest of its round).
     TimeStart(minimal, MinimalProber());
     StartProgram(empty, 1);
+    StartProgram(full, 1);
 
     std::vector<StartFigures> minimalRuns, emptyRuns, fullRuns, halfRuns;
     std::vector<double> builds;
