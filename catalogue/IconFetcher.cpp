@@ -99,10 +99,6 @@ TIconFetcher::~TIconFetcher() {
 
 // ---------------------------------------------------- user-interface thread
 
-void TIconFetcher::Add(const std::string& path, DWORD attributes) {
-    Add(std::make_shared<const std::string>(path), attributes);
-}
-
 void TIconFetcher::Add(SharedText shared, DWORD attributes) {
     const std::string& path = *shared;
     const int index = FImages->Count() + static_cast<int>(FStaged.size());

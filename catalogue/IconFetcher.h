@@ -40,9 +40,8 @@ public:
     // caller knows them from a listing, tell an ordinary document at once:
     // it shows the picture of its type, and the worker is asked only once
     // for each type.
-    void Add(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
-    // The same, keeping the path shared with whoever else holds it (the
-    // launch table): requests and the path cache then hold no copy.
+    // The path is shared with whoever else holds it (the launch table):
+    // requests and the path cache keep no copy of it.
     void Add(std::shared_ptr<const std::string> path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     // Puts the images taken since the last call into the list, growing it
     // once: the picture already known for each path, or a blank one.

@@ -116,10 +116,6 @@ void TFmMein::AddRootItems(const std::string& path) {
 // The image (the picture already known for the path, or a blank one) joins
 // the list when the build or the registration ends, before anything is
 // drawn; the shell is asked in the background.
-void TFmMein::AddItemIcon(const std::string& path, DWORD attributes) {
-    AddItemIcon(std::make_shared<const std::string>(path), attributes);
-}
-
 void TFmMein::AddItemIcon(std::shared_ptr<const std::string> path, DWORD attributes) {
     FIcons->Add(std::move(path), attributes);
 }

@@ -114,7 +114,6 @@ public:
     void AppendRoot(const std::string& path);
     void AddRootItems(const std::string& path);
     bool KeepFoldersWhole() const;
-    void AddItemIcon(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     void AddItemIcon(std::shared_ptr<const std::string> path,
                      DWORD attributes = INVALID_FILE_ATTRIBUTES);
     void AddItemPath(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
