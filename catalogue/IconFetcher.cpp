@@ -9,6 +9,7 @@
 #include "platform/Guarded.h"
 #include "platform/ImgList.h"
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
 namespace {
@@ -45,7 +46,7 @@ size_t MaskStride(size_t width) {
 // and height, appended to `out`.
 bool AppendBits(HBITMAP bitmap, WORD bitCount, std::vector<std::uint8_t>& out) {
     BITMAP bm{};
-    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm))
+    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm))
         return false;
     struct {
         BITMAPINFOHEADER Header;
@@ -81,7 +82,7 @@ TIconFetcher::TIconFetcher(TImageList* images)
     : FImages(images), FWidth(images->Width()), FHeight(images->Height()) {
     FWindow.reset(
         CreateHiddenWindow("TDorvaneIconFetcher", WndProc, THiddenWindowKind::MessageOnly));
-    SetWindowLongPtrA(FWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(FWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FWorker = std::thread([this] { WorkerMain(); });
 }
 
@@ -94,7 +95,7 @@ TIconFetcher::~TIconFetcher() {
     FWake.notify_all();
     if (FWorker.joinable())
         FWorker.join();
-    SetWindowLongPtrA(FWindow.get(), GWLP_USERDATA, 0);
+    SetWindowLongPtrW(FWindow.get(), GWLP_USERDATA, 0);
 }
 
 // ---------------------------------------------------- user-interface thread
@@ -378,14 +379,14 @@ bool TIconFetcher::Idle() const {
 // Locked by the caller.
 void TIconFetcher::PostResultsReady() {
     if (!FResultsPosted)
-        FResultsPosted = PostMessageA(FWindow.get(), kResultsReady, 0, 0) != FALSE;
+        FResultsPosted = PostMessageW(FWindow.get(), kResultsReady, 0, 0) != FALSE;
 }
 
 LRESULT CALLBACK TIconFetcher::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<TIconFetcher*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TIconFetcher*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     const bool handOver = msg == WM_TIMER && wParam == kHandOverTimer;
     if (!self || (msg != kResultsReady && !handOver))
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     Guarded(nullptr, [self, hwnd, handOver] {
         if (handOver) {
             KillTimer(hwnd, kHandOverTimer);
@@ -436,7 +437,7 @@ void TIconFetcher::ApplySlice() {
     if (more) {
         // The rest comes after whatever else is waiting in the queue.
         const std::lock_guard<std::mutex> lock(FLock);
-        FResultsPosted = PostMessageA(FWindow.get(), kResultsReady, 0, 0) != FALSE;
+        FResultsPosted = PostMessageW(FWindow.get(), kResultsReady, 0, 0) != FALSE;
     }
     if (changed && OnApplied)
         OnApplied();
@@ -516,7 +517,7 @@ int TIconFetcher::ResolveType(const std::string& type) const {
 int TIconFetcher::Resolve(const SharedText& shared) {
     const std::string& path = *shared;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
         // Whatever the shell says of a missing path: asked again next time,
         // but the answer stands in for it meanwhile.
         const int picture = Fetch(path);
@@ -556,9 +557,9 @@ int TIconFetcher::Resolve(const SharedText& shared) {
 }
 
 int TIconFetcher::Fetch(const std::string& path) {
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     // A failed call leaves no icon to show: the item keeps the blank image.
-    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) ||
+    if (!SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) ||
         !info.hIcon)
         return -1;
     return Store(IconHandle(info.hIcon));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -21,29 +22,30 @@ bool Listable(DWORD attributes) {
 
 // The basic search leaves out the short names, which the catalogue never
 // shows; systems before Windows 7 know only the full one.
-HANDLE FindFirstBasic(const std::string& pattern, WIN32_FIND_DATAA& data) {
-    HANDLE found = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+HANDLE FindFirstBasic(const std::string& pattern, WIN32_FIND_DATAW& data) {
+    const std::wstring wide = Wide(pattern);
+    HANDLE found = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (found == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        found = FindFirstFileA(pattern.c_str(), &data);
+        found = FindFirstFileW(wide.c_str(), &data);
     return found;
 }
 
 // Calls `visit` for every listable entry of the folder `base` (ending in a
 // backslash), leaving out subfolders whose names begin with ".".
 void ForEachEntry(const std::string& base,
-                  const std::function<void(const WIN32_FIND_DATAA&)>& visit) {
-    WIN32_FIND_DATAA data;
+                  const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
+    WIN32_FIND_DATAW data;
     FindHandle search(FindFirstBasic(base + "*.*", data));
     if (!search)
         return;
     do {
         if (!Listable(data.dwFileAttributes))
             continue;
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] == '.')
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] == L'.')
             continue;
         visit(data);
-    } while (FindNextFileA(search.get(), &data));
+    } while (FindNextFileW(search.get(), &data));
 }
 
 void ListFolderLevel(const std::string& path, TStringList& list, unsigned char mode,
@@ -59,8 +61,8 @@ void ListFolderLevel(const std::string& path, TStringList& list, unsigned char m
         open.push_back(self);
     }
 
-    ForEachEntry(base, [&](const WIN32_FIND_DATAA& data) {
-        const std::string full = base + data.cFileName;
+    ForEachEntry(base, [&](const WIN32_FIND_DATAW& data) {
+        const std::string full = base + Utf8(data.cFileName);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (mode == 0 || mode == 2 || mode == 3 || mode == 5)
                 list.Add(full);
@@ -157,7 +159,7 @@ std::string LastFolderName(const std::string& path) {
 }
 
 bool GetFolderIdentity(const std::string& path, FolderIdentity& identity) {
-    FileHandle folder(CreateFileA(path.c_str(), 0,
+    FileHandle folder(CreateFileW(Wide(path).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder)
@@ -189,22 +191,19 @@ std::unique_ptr<TStringList> ListFolderSorted(const std::string& path) {
 std::vector<FolderEntry> ListFolderEntries(const std::string& path) {
     struct Listed {
         FolderEntry Entry;
-        size_t NameAt; // where the name begins in Entry.Path
+        std::wstring Name; // as the search gave it, for sorting
     };
     std::vector<Listed> listed;
     const std::string base = AddSlash(path);
-    ForEachEntry(base, [&](const WIN32_FIND_DATAA& data) {
-        listed.push_back({{base + data.cFileName, data.dwFileAttributes}, base.size()});
+    ForEachEntry(base, [&](const WIN32_FIND_DATAW& data) {
+        listed.push_back(
+            {{base + Utf8(data.cFileName), data.dwFileAttributes}, std::wstring(data.cFileName)});
     });
     // Every path starts with the same folder, so comparing the names alone
-    // orders them as comparing the paths would.
-    // (The comparison is AnsiCompareText's, without copying the names.)
+    // orders them as comparing the paths would; they are compared as the
+    // search gave them, without converting them again.
     std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        const std::string& x = a.Entry.Path;
-        const std::string& y = b.Entry.Path;
-        return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, x.data() + a.NameAt,
-                              static_cast<int>(x.size() - a.NameAt), y.data() + b.NameAt,
-                              static_cast<int>(y.size() - b.NameAt)) == CSTR_LESS_THAN;
+        return CompareTextW(a.Name, b.Name) < 0;
     });
     std::stable_partition(listed.begin(), listed.end(),
                           [](const Listed& l) { return l.Entry.IsFolder(); });

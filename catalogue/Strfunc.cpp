@@ -1,32 +1,54 @@
 #include "catalogue/Strfunc.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 
 std::string MbCopy(const std::string& text, int i, int n) {
-    if (ByteType(text, i) == mbTrailByte) {
-        ++i;
-        --n;
-    }
-    // The last byte is judged by its position in the whole text.
-    if (ByteType(text, i + n - 1) == mbLeadByte)
-        ++n;
-    return Copy(text, i, n);
+    const int len = static_cast<int>(text.size());
+    int first = std::max(i, 1);
+    int last = i + n - 1; // 1-based, inclusive
+    while (first <= len && ByteType(text, first) == mbTrailByte)
+        ++first;
+    while (last >= first && last < len && ByteType(text, last + 1) == mbTrailByte)
+        ++last;
+    return Copy(text, first, last - first + 1);
 }
 
 std::string WrapText(const std::string& text, int width) {
-    const int len = static_cast<int>(text.size());
-    if (width >= len)
+    // Where each character begins in the text and in the code page's
+    // bytes: the lines break at multiples of `width` in the latter.
+    struct Character {
+        size_t at;
+        int column;
+    };
+    std::vector<Character> characters;
+    int columns = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = std::min<size_t>(
+            static_cast<size_t>(Utf8CharLength(static_cast<unsigned char>(text[at]))),
+            text.size() - at);
+        characters.push_back({at, columns});
+        columns += AnsiCharWidth(std::string_view(text).substr(at, length));
+        at += length;
+    }
+    if (width >= columns)
         return text;
-    const int n = len / width;
-    std::string result = MbCopy(text, 1, width);
-    for (int k = 1; k < n; ++k) {
-        result += "\r\n";
-        result += MbCopy(text, k * width + 1, width);
+    std::string result;
+    size_t lineStart = 0;
+    int nextBreak = width;
+    for (const Character& c : characters) {
+        // A character belongs to the line its first byte falls on.
+        if (c.column >= nextBreak) {
+            result.append(text, lineStart, c.at - lineStart);
+            result += "\r\n";
+            lineStart = c.at;
+            while (nextBreak <= c.column)
+                nextBreak += width;
+        }
     }
-    const std::string tail = MbCopy(text, n * width + 1, len - n * width);
-    if (!tail.empty()) {
-        result += "\r\n";
-        result += tail;
-    }
+    result.append(text, lineStart, std::string::npos);
     return result;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/Guarded.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -82,12 +83,12 @@ private:
 // subclassed and called in its own character set.
 LONG_PTR SetDialogProc(HWND wnd, LONG_PTR proc) {
     return IsWindowUnicode(wnd) ? SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc)
-                                : SetWindowLongPtrA(wnd, GWLP_WNDPROC, proc);
+                                : SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc);
 }
 
 LRESULT CallDialogProc(WNDPROC proc, HWND wnd, const TMessage& m) {
     return IsWindowUnicode(wnd) ? CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam)
-                                : CallWindowProcA(proc, wnd, m.Msg, m.WParam, m.LParam);
+                                : CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam);
 }
 
 } // namespace
@@ -129,10 +130,7 @@ void TSHFolderInfo::FreePidl(LPITEMIDLIST pidl) const {
 }
 
 PidlHandle TSHFolderInfo::PathToPidl(const std::string& path) const {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    std::wstring wide = Wide(path);
     LPITEMIDLIST pidl = nullptr;
     // No attributes are asked for: nothing here would use them.
     const HRESULT hr = FDesktop->ParseDisplayName(Application->Handle(), nullptr, wide.data(),
@@ -153,10 +151,10 @@ LPITEMIDLIST SpecialFolderPidl(TSpecialFolder folder) {
 }
 
 std::string PidlPath(LPCITEMIDLIST pidl) {
-    char buffer[261] = {};
-    if (!pidl || !SHGetPathFromIDListA(pidl, buffer))
+    wchar_t buffer[MAX_PATH + 1] = {};
+    if (!pidl || !SHGetPathFromIDListW(pidl, buffer))
         return std::string();
-    return buffer;
+    return Utf8(buffer);
 }
 
 // ------------------------------------------------------ TSelectFolderDialog
@@ -194,11 +192,12 @@ bool TSelectFolderDialog::DoExecute() {
     const std::string savedRootDir = FRootDir;
     const std::string savedSelectDir = FSelectDir;
 
-    BROWSEINFOA info{};
+    BROWSEINFOW info{};
     info.hwndOwner = FOwnerWnd;
     info.pidlRoot = root.get();
     info.pszDisplayName = FDisplayName;
-    info.lpszTitle = FPrompt.c_str();
+    const std::wstring prompt = Wide(FPrompt);
+    info.lpszTitle = prompt.c_str();
     info.ulFlags = flags;
     info.lpfn = BrowseCallback;
     info.lParam = reinterpret_cast<LPARAM>(this);
@@ -207,7 +206,7 @@ bool TSelectFolderDialog::DoExecute() {
     {
         TaskWindowsDisabled disabled;
         MainWindowHooked hooked([this](TMessage& message) { return MessageHook(message); });
-        chosen = FFolderInfo->Own(SHBrowseForFolderA(&info));
+        chosen = FFolderInfo->Own(SHBrowseForFolderW(&info));
     }
     if (chosen) {
         result = true;
@@ -241,7 +240,7 @@ void TSelectFolderDialog::DoFolderChange() {
         OnFolderChange(this);
 }
 
-bool TSelectFolderDialog::DoValidateFailed(const char* failedFolder) {
+bool TSelectFolderDialog::DoValidateFailed(const std::string& failedFolder) {
     bool canClose = true;
     if (OnValidateFailed)
         OnValidateFailed(this, failedFolder, canClose);
@@ -254,14 +253,14 @@ bool TSelectFolderDialog::MessageHook(TMessage&) {
 
 void TSelectFolderDialog::EnableOK(bool value) {
     if (FDialogWnd)
-        SendMessageA(FDialogWnd, BFFM_ENABLEOK, 0, value ? 1 : 0);
+        SendMessageW(FDialogWnd, BFFM_ENABLEOK, 0, value ? 1 : 0);
 }
 
 void TSelectFolderDialog::SelectSpecialFolder(TSpecialFolder folder) {
     if (!FDialogWnd)
         return;
     const PidlHandle pidl = FFolderInfo->Own(SpecialFolderPidl(folder));
-    SendMessageA(FDialogWnd, BFFM_SETSELECTIONA, 0, reinterpret_cast<LPARAM>(pidl.get()));
+    SendMessageW(FDialogWnd, BFFM_SETSELECTIONW, 0, reinterpret_cast<LPARAM>(pidl.get()));
 }
 
 void TSelectFolderDialog::SetSelectDir(const std::string& value) {
@@ -270,7 +269,7 @@ void TSelectFolderDialog::SetSelectDir(const std::string& value) {
         return;
     const PidlHandle pidl = FFolderInfo->PathToPidl(FSelectDir);
     // WParam 0: LParam is an item identifier list, not a path.
-    SendMessageA(FDialogWnd, BFFM_SETSELECTIONA, 0, reinterpret_cast<LPARAM>(pidl.get()));
+    SendMessageW(FDialogWnd, BFFM_SETSELECTIONW, 0, reinterpret_cast<LPARAM>(pidl.get()));
 }
 
 void TSelectFolderDialog::SetStatusText(const std::string& value) {
@@ -280,8 +279,8 @@ void TSelectFolderDialog::SetStatusText(const std::string& value) {
 
 void TSelectFolderDialog::UpdateStatusText() {
     if (FDialogWnd && FOptions.Contains(bifStatusText))
-        SendMessageA(FDialogWnd, BFFM_SETSTATUSTEXTA, 0,
-                     reinterpret_cast<LPARAM>(FStatusText.c_str()));
+        SendMessageW(FDialogWnd, BFFM_SETSTATUSTEXTW, 0,
+                     reinterpret_cast<LPARAM>(Wide(FStatusText).c_str()));
 }
 
 int CALLBACK TSelectFolderDialog::BrowseCallback(HWND wnd, UINT msg, LPARAM lParam, LPARAM data) {
@@ -308,8 +307,8 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
         FSelectDir = PidlPath(reinterpret_cast<LPCITEMIDLIST>(lParam));
         DoFolderChange();
         return 0;
-    case BFFM_VALIDATEFAILEDA:
-        return DoValidateFailed(reinterpret_cast<const char*>(lParam)) ? 0 : 1;
+    case BFFM_VALIDATEFAILEDW:
+        return DoValidateFailed(Utf8(reinterpret_cast<const wchar_t*>(lParam))) ? 0 : 1;
     default:
         return 0;
     }

@@ -91,7 +91,7 @@ class ESelFDlgException : public Exception {
 // CanClose starts True; a handler that sets it to False keeps the browser
 // open after it has refused a typed name.
 using TValidateFailedEvent =
-    std::function<void(TObject* sender, const char* failedFolder, bool& canClose)>;
+    std::function<void(TObject* sender, const std::string& failedFolder, bool& canClose)>;
 
 class TSHFolderInfo;
 
@@ -169,7 +169,7 @@ protected:
     virtual void DoClose();
     virtual bool DoCanClose();
     virtual void DoFolderChange();
-    virtual bool DoValidateFailed(const char* failedFolder);
+    virtual bool DoValidateFailed(const std::string& failedFolder);
     virtual void WndProc(TMessage& message);
     virtual bool MessageHook(TMessage& message);
     virtual void DefaultHandler(TMessage& message);
@@ -190,7 +190,7 @@ private:
     TSFolderOptions FOptions;
     std::string FPrompt;
     std::string FStatusText;
-    char FDisplayName[MAX_PATH + 1] = {};
+    wchar_t FDisplayName[MAX_PATH + 1] = {};
     WNDPROC FOldDlgProc = nullptr;
     ObjectInstanceHandle FDlgInstance;
     std::unique_ptr<TSHFolderInfo> FFolderInfo;

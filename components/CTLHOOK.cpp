@@ -59,8 +59,8 @@ void TControlHook::TargetNotify(int reason) {
 
 void TControlHook::HookedWndProc(HWND wnd, TMessage& message) {
     message.Result =
-        FOldWndProc ? CallWindowProcA(FOldWndProc, wnd, message.Msg, message.WParam, message.LParam)
-                    : DefWindowProcA(wnd, message.Msg, message.WParam, message.LParam);
+        FOldWndProc ? CallWindowProcW(FOldWndProc, wnd, message.Msg, message.WParam, message.LParam)
+                    : DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
 }
 
 TWinControl* TControlHook::GetHookTarget() const {
@@ -93,7 +93,7 @@ void TControlHook::SetHooked(bool enable) {
         SetHooked(false);
         target->FreeNotification(this);
         FOldWndProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHookInstance.get())));
+            SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHookInstance.get())));
         FHookedWnd = wnd;
         HookedComponents().push_back(this);
         return;
@@ -111,8 +111,8 @@ void TControlHook::SetHooked(bool enable) {
 
 void TControlHook::Unhook(HWND wnd) {
     const auto stub = reinterpret_cast<LONG_PTR>(FHookInstance.get());
-    if (GetWindowLongPtrA(wnd, GWLP_WNDPROC) == stub) {
-        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOldWndProc));
+    if (GetWindowLongPtrW(wnd, GWLP_WNDPROC) == stub) {
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOldWndProc));
         return;
     }
     // Another component hooked the window after this one: it calls this
@@ -129,7 +129,7 @@ void TControlHook::Unhook(HWND wnd) {
     const WNDPROC relay = FHookInstance.release();
     const WNDPROC previous = FOldWndProc;
     SetObjectInstanceMethod(relay, [relay, previous](HWND w, TMessage& m) {
-        m.Result = CallWindowProcA(previous, w, m.Msg, m.WParam, m.LParam);
+        m.Result = CallWindowProcW(previous, w, m.Msg, m.WParam, m.LParam);
         if (m.Msg == WM_NCDESTROY)
             FreeObjectInstance(relay);
     });
@@ -140,7 +140,7 @@ void TControlHook::Unhook(HWND wnd) {
 void TControlHook::HookWndProc(HWND wnd, TMessage& message) {
     if (message.Msg == WM_DESTROY && wnd == FHookedWnd) {
         // Hook the new window only after the old one is gone.
-        PostMessageA(FUtilWnd.get(), WM_REHOOK, 0, 0);
+        PostMessageW(FUtilWnd.get(), WM_REHOOK, 0, 0);
         SetHooked(false);
     }
     HookedWndProc(wnd, message);
@@ -150,5 +150,5 @@ void TControlHook::UtilWndProc(HWND wnd, TMessage& message) {
     // The utility window's procedure guards this: an error is shown.
     if (message.Msg == WM_REHOOK)
         TargetNotify(2);
-    message.Result = DefWindowProcA(wnd, message.Msg, message.WParam, message.LParam);
+    message.Result = DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
 }

@@ -1,6 +1,7 @@
 #include "components/DROPDST.h"
 
 #include "platform/Guarded.h"
+#include "platform/Unicode.h"
 
 TDropDst::TDropDst(TComponent* owner) : TControlHook(owner) {
     FAcceptDrop = true;
@@ -47,12 +48,14 @@ void TDropDst::DropFiles(HDROP drop) {
     if (!OnFileDrop)
         return;
     TStringList files;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        // At most 260 bytes are written, the terminating zero included.
-        char buffer[261] = {};
-        DragQueryFileA(drop, i, buffer, 260);
-        files.Add(buffer);
+        // Asked for its length first: a dropped path may be longer than
+        // MAX_PATH.
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(static_cast<size_t>(length) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        files.Add(Utf8(name));
     }
     POINT point{};
     DragQueryPoint(drop, &point);

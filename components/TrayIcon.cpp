@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -10,10 +11,11 @@
 #include "platform/Guarded.h"
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
+#include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
 namespace {
-TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconA;
+TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconW;
 } // namespace
 
 TShellNotifyIcon SetShellNotifyIcon(TShellNotifyIcon call) {
@@ -28,7 +30,7 @@ DWORD TrayRetryPeriod = 60000;
 namespace {
 
 constexpr int kMaxTrayIcons = 100;
-constexpr size_t kTipBytes = 62;
+constexpr int kTipWidth = 62;
 
 TCallbackWindow* TheCallbackWindow = nullptr;
 unsigned long long NextTraySerial = 1;
@@ -82,7 +84,7 @@ struct TaskbarWatcher {
     }
 
     static void Handle(HWND wnd, TMessage& message) {
-        static const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+        static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
         if (message.Msg == WM_TIMER) { // a retry; the timer's ID is the icon's
             const int id = static_cast<int>(message.WParam);
             TTrayIcon* tray = FindTray(id);
@@ -95,7 +97,7 @@ struct TaskbarWatcher {
             return;
         }
         if (taskbarCreated == 0 || message.Msg != taskbarCreated) {
-            message.Result = DefWindowProcA(wnd, message.Msg, message.WParam, message.LParam);
+            message.Result = DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
             return;
         }
         // By ID: an icon freed by another icon's error handling is skipped.
@@ -278,8 +280,8 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {
     if (!Designing()) {
         FIcon->OnChange = [this](TObject*) { IconChanged(); };
         EnsureCallbackWindow(owner);
-        FNotifyData = std::make_unique<NOTIFYICONDATAA>();
-        std::memset(FNotifyData.get(), 0, sizeof(NOTIFYICONDATAA));
+        FNotifyData = std::make_unique<NOTIFYICONDATAW>();
+        std::memset(FNotifyData.get(), 0, sizeof(NOTIFYICONDATAW));
         FNotifyData->cbSize = kNotifyIconDataSize;
         FNotifyData->uCallbackMessage = WM_TRAYNOTIFY;
         FNotifyData->uID = static_cast<UINT>(FIconID);
@@ -349,7 +351,8 @@ void TTrayIcon::SetMenuReference(TPopupMenu*& field, TPopupMenu* value) {
 }
 
 void TTrayIcon::SetTipHelp(const std::string& value) {
-    const std::string cut = value.substr(0, kTipBytes);
+    // As wide as 62 bytes of the ANSI code page were, in whole characters.
+    const std::string cut = value.substr(0, AnsiWidthPrefix(value, kTipWidth));
     if (cut == FTipHelp)
         return;
     FTipHelp = cut;
@@ -381,13 +384,14 @@ HICON TTrayIcon::CurrentIconHandle() const {
 void TTrayIcon::NotifyShell(TNotifyAction action) {
     if (!FNotifyData)
         return; // design mode: the shell is never told
-    NOTIFYICONDATAA& data = *FNotifyData;
+    NOTIFYICONDATAW& data = *FNotifyData;
     // A delete names the icon by window and ID only; its picture is not read
     // (the owner may be half destroyed by then).
     if (action != naDelete)
         data.hIcon = CurrentIconHandle();
     std::memset(data.szTip, 0, sizeof data.szTip);
-    std::memcpy(data.szTip, FTipHelp.data(), std::min(FTipHelp.size(), kTipBytes));
+    const std::wstring tip = Wide(FTipHelp);
+    std::copy_n(tip.data(), std::min(tip.size(), std::size(data.szTip) - 1), data.szTip);
     data.uFlags = NIF_MESSAGE | NIF_ICON | (FTipHelp.empty() ? 0 : NIF_TIP);
     switch (action) {
     case naAdd:

@@ -22,9 +22,9 @@ constexpr UINT WM_TRAYNOTIFY = WM_USER + 200;
 static_assert(WM_TRAYNOTIFY == 1224, "the tray's callback message");
 
 // The first version of the shell's record: all the component fills.
-constexpr DWORD kNotifyIconDataSize = NOTIFYICONDATAA_V1_SIZE;
+constexpr DWORD kNotifyIconDataSize = NOTIFYICONDATAW_V1_SIZE;
 #ifndef _WIN64
-static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "first-version NOTIFYICONDATAA on 32-bit Windows");
+static_assert(NOTIFYICONDATAW_V1_SIZE == 152, "first-version NOTIFYICONDATAW on 32-bit Windows");
 #endif
 
 class ENotifyIconError : public Exception {
@@ -32,9 +32,9 @@ public:
     ENotifyIconError() : Exception("タスクトレイにアイコンを登録できません。") {}
 };
 
-// The shell call the component makes; Shell_NotifyIconA unless a test
+// The shell call the component makes; Shell_NotifyIconW unless a test
 // watches the calls. Returns the previous one, as the other test seams do.
-using TShellNotifyIcon = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAA data);
+using TShellNotifyIcon = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
 TShellNotifyIcon SetShellNotifyIcon(TShellNotifyIcon call);
 
 // A shell that refuses the icon while the form is read (at a logon, before
@@ -139,7 +139,7 @@ public:
     // The add made when the form was read was refused and is being retried.
     bool Retrying() const { return FRetrying; }
     // The record as last sent to the shell (none in design mode).
-    const NOTIFYICONDATAA* NotifyData() const { return FNotifyData.get(); }
+    const NOTIFYICONDATAW* NotifyData() const { return FNotifyData.get(); }
 
     HICON CurrentIconHandle() const;
     void NotifyShell(TNotifyAction action);
@@ -179,7 +179,7 @@ private:
     int FIconID = 0;
     unsigned long long FSerial = 0;
     bool FAdded = false;
-    std::unique_ptr<NOTIFYICONDATAA> FNotifyData;
+    std::unique_ptr<NOTIFYICONDATAW> FNotifyData;
     bool FClickPending = false;
     bool FTipCleared = false;
     bool FRetrying = false;

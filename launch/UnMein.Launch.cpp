@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include "catalogue/MyFileOperation.h"
 #include "launch/ShellLink.h"
 
@@ -20,13 +21,13 @@ std::string FolderPart(const std::string& path) {
 }
 
 void StartProgram(const std::string& path) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     // The launcher's own start request (a minimised start, say) is passed on.
-    GetStartupInfoA(&startup);
+    GetStartupInfoW(&startup);
     PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + path + "\"";
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    std::wstring commandLine = L"\"" + Wide(path) + L"\"";
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &process)) {
         KernelHandle processHandle(process.hProcess);
         KernelHandle threadHandle(process.hThread);
@@ -62,5 +63,6 @@ void TFmMein::LaunchItemClick(TObject* sender) {
     if (extension == ".exe")
         StartProgram(path);
     else
-        ShellExecuteA(Handle(), "open", path.c_str(), nullptr, workDir.c_str(), SW_SHOW);
+        ShellExecuteW(Handle(), L"open", Wide(path).c_str(), nullptr, Wide(workDir).c_str(),
+                      SW_SHOW);
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/BusyCursor.h"
 #include "catalogue/Strfunc.h"
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 #include "mainwindow/UnGlobal.h"
 
 namespace {
@@ -48,6 +49,8 @@ void TFmMein::OfferCandidate(const std::string& path) {
 }
 
 bool TFmMein::SelectCandidate(const std::string& path) {
+    // A path the list file cannot hold is refused before anything changes.
+    FStoredPaths.RequireStoredForm(path);
     if (!FRegistered &&
         AskYesNoCancel(
             "現在表示中のファイルはまだ未登録です。\r\n新しいファイルを読み込んでもかまいま"
@@ -66,9 +69,9 @@ bool TFmMein::SelectCandidate(const std::string& path) {
 }
 
 void TFmMein::ShowCandidateIcon(const std::string& path) {
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     // After a failed call the structure may hold anything: no icon then.
-    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON))
+    if (!SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_ICON))
         info.hIcon = nullptr;
     // Image1 owns the handle from here on; none empties the picture.
     Image1->SetIcon(info.hIcon);

@@ -9,9 +9,7 @@
 namespace {
 
 std::string ExecutableFolder() {
-    char exe[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    return AddSlash(ExtractFileDir(std::string(exe, n)));
+    return AddSlash(ExtractFileDir(ModuleFileName(nullptr)));
 }
 
 const char kListFileFilter[] = "ランチャーファイル(*.dvn)|*.dvn";
@@ -37,7 +35,7 @@ void TFmMein::AssignStoredProperties() {
     // The notification area shows small icons: the picture made for that
     // size, not the big one shrunk.
     TIcon icon;
-    icon.LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON", SmallIconSize());
+    icon.LoadFromResourceName(GetModuleHandleW(nullptr), "MAINICON", SmallIconSize());
     TrayIcon1->SetIcon(&icon);
     TrayIcon1->SetTipHelp("Dorvane");
     TrayIcon1->SetLBPopupMenu(PopupMenu2);
@@ -444,6 +442,7 @@ void TFmMein::ShutdownSave() {
     if (!FUnreadStartupFile.empty() && FUnreadStartupFile == FStartupFile) {
         TStringList stored;
         stored.LoadFromFile(FStartupFile);
+        FStoredPaths.ExpandList(stored);
         for (int i = 0; i < FRegistList->Count(); ++i)
             stored.Add(FRegistList->Strings(i));
         FRegistList->Assign(stored);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "components/CSelFDlg.h"
 #include "components/DROPDST.h"
 #include "components/TrayIcon.h"
+#include "persistence/StoredPaths.h"
 
 class TIconFetcher;
 
@@ -155,6 +157,8 @@ public:
     void ReadSettings();
     // Writes the six settings to qelmor.ini in FAppDir.
     void WriteSettings();
+    // What the Load setting stores for FStartupFile, or nothing.
+    std::optional<std::string> StoredStartupFile();
 
     // The program folder; the executable's folder unless set otherwise.
     const std::string& AppDir() const { return FAppDir; }
@@ -196,6 +200,8 @@ public:
     bool FRegistered = true;
     bool FSessionEnding = false;
     std::string FStartupFile;
+    // Short forms that stand in the files for paths the code page lacks.
+    TStoredPaths FStoredPaths;
 
 protected:
     void WndProc(TMessage& message) override;

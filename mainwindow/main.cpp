@@ -16,18 +16,18 @@ namespace {
 // folder, must never be loaded in place of a system one. Both calls are
 // looked up, so that systems without them still start.
 void LoadDllsFromSystemFolderOnly() {
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     if (!kernel)
         return;
     using SetDefaultDllDirectoriesFunc = BOOL(WINAPI*)(DWORD);
-    using SetDllDirectoryFunc = BOOL(WINAPI*)(LPCSTR);
+    using SetDllDirectoryFunc = BOOL(WINAPI*)(LPCWSTR);
     constexpr DWORD kSearchSystem32 = 0x00000800; // LOAD_LIBRARY_SEARCH_SYSTEM32
     if (auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunc>(
             reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories"))))
         setDefault(kSearchSystem32);
     if (auto setDirectory = reinterpret_cast<SetDllDirectoryFunc>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA"))))
-        setDirectory(""); // drops the current folder from the search
+            reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW"))))
+        setDirectory(L""); // drops the current folder from the search
 }
 
 // Before every other static object, not only before WinMain: none of them

@@ -7,11 +7,11 @@
 
 void TFmMein::SaveRegistList(bool toChosenFile) {
     if (!toChosenFile) {
-        FRegistList->SaveToFile(FStartupFile);
+        FStoredPaths.StoredList(*FRegistList).SaveToFile(FStartupFile);
         return;
     }
     if (SaveDialog1->Execute())
-        FRegistList->SaveToFile(SaveDialog1->FileName);
+        FStoredPaths.StoredList(*FRegistList).SaveToFile(SaveDialog1->FileName);
 }
 
 void TFmMein::OpenRegistList(bool fromChosenFile) {
@@ -31,6 +31,7 @@ void TFmMein::LoadRegistList(const std::string& path) {
     // catalogue and the close-time save cannot write an empty list.
     TStringList loaded;
     loaded.LoadFromFile(path);
+    FStoredPaths.ExpandList(loaded);
     // Last to first, so that deleting keeps the indexes still to visit.
     for (int i = loaded.Count() - 1; i >= 0; --i)
         if (!PathExists(loaded[i]))

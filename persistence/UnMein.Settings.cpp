@@ -1,5 +1,6 @@
 // The settings file qelmor.ini of the main window.
 #include "platform/IniFiles.h"
+#include "platform/Unicode.h"
 #include "persistence/StartupFile.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -18,7 +19,7 @@ void TFmMein::ReadSettings() {
         CheckBox1->SetChecked(ini.ReadBool("Regist", "DDReg", false));
         ComboBox1->SetItemIndex(ini.ReadInteger("Text", "print1", 1));
         ComboBox2->SetItemIndex(ini.ReadInteger("Text", "print2", 0));
-        FStartupFile = ini.ReadString("File", "Load", kDefaultListFile);
+        FStartupFile = FStoredPaths.Expand(ini.ReadString("File", "Load", kDefaultListFile));
     }
     // The controls only show the globals: a folder mode without an entry
     // selects none and stays in FolderMode.
@@ -33,5 +34,16 @@ void TFmMein::WriteSettings() {
     ini.WriteBool("Regist", "DDReg", CheckBox1->Checked());
     ini.WriteInteger("Text", "print1", ComboBox1->ItemIndex());
     ini.WriteInteger("Text", "print2", ComboBox2->ItemIndex());
-    ini.WriteString("File", "Load", FStartupFile);
+    if (const std::optional<std::string> load = StoredStartupFile())
+        ini.WriteString("File", "Load", *load);
+}
+
+std::optional<std::string> TFmMein::StoredStartupFile() {
+    // The default list in a program folder whose name the file cannot hold
+    // is found again by its plain name, which always goes to the program
+    // folder; any other path the code page lacks is stored as its short
+    // form. Without one the setting keeps what it had.
+    if (!FitsAnsi(FStartupFile) && FStartupFile == FAppDir + kDefaultListFile)
+        return std::string(kDefaultListFile);
+    return FStoredPaths.StoredForm(FStartupFile);
 }

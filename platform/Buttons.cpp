@@ -1,4 +1,5 @@
 #include "platform/Buttons.h"
+#include "platform/Unicode.h"
 
 TBitBtn::TBitBtn(TComponent* owner) : TWinControl(owner) {}
 
@@ -20,9 +21,9 @@ void TBitBtn::CNDrawItem(const DRAWITEMSTRUCT& item) {
     if (item.itemState & ODS_DISABLED)
         color = GetSysColor(COLOR_GRAYTEXT);
     SetTextColor(dc, color);
-    const std::string text = Caption();
+    const std::wstring text = Wide(Caption());
     RECT textRect{0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_CALCRECT | DT_SINGLELINE);
     const int glyphSize = SmallIconSizeForDpi(Dpi());
     const int glyph = Glyph ? glyphSize + Scaled(4) : 0;
@@ -35,7 +36,7 @@ void TBitBtn::CNDrawItem(const DRAWITEMSTRUCT& item) {
         x += glyph;
     }
     RECT textArea{x, y, r.right, r.bottom + (pressed ? 1 : 0)};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
               DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     if (item.itemState & ODS_FOCUS) {
         RECT focus = r;

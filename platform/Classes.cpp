@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/FileErrors.h"
+#include "platform/Unicode.h"
 
 // ---------------------------------------------------------------- TComponent
 
@@ -263,9 +264,19 @@ int TStringList::IndexOf(const std::string& s) const {
 }
 
 void TStringList::Sort() {
-    std::stable_sort(FItems.begin(), FItems.end(), [](const Item& a, const Item& b) {
-        return AnsiCompareText(*a.text, *b.text) < 0;
-    });
+    // Each text goes to UTF-16 once, not at every comparison.
+    struct Keyed {
+        std::wstring key;
+        Item item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(FItems.size());
+    for (Item& item : FItems)
+        keyed.push_back({Wide(*item.text), std::move(item)});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return CompareTextW(a.key, b.key) < 0; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        FItems[i] = std::move(keyed[i].item);
 }
 
 std::vector<std::string> TStringList::ToVector() const {
@@ -307,9 +318,14 @@ std::string TStringList::Text() const {
 }
 
 void TStringList::LoadFromFile(const std::string& fileName) {
-    SetText(ReadWholeFile(fileName));
+    SetText(FromAnsi(ReadWholeFile(fileName)));
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
-    WriteWholeFileSafely(fileName, Text());
+    const std::string text = Text();
+    const std::optional<std::string> bytes = ToAnsi(text);
+    // Written with stand-ins, a line would name another path when read.
+    if (!bytes)
+        throw EFCreateError(fileName);
+    WriteWholeFileSafely(fileName, *bytes);
 }

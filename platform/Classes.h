@@ -95,7 +95,7 @@ private:
     std::unique_ptr<TLinks> FLinks;
 };
 
-// An ordered list of byte strings, each with an optional attached object.
+// An ordered list of texts, each with an optional attached object.
 // Each entry's text is held shared and never changes: whoever keeps a copy
 // of it (a menu item's hint of a launch table's path) can share its buffer.
 class TStringList : public TObject {
@@ -124,10 +124,12 @@ public:
     void Assign(const TStringList& other) { FItems = other.FItems; }
     std::vector<std::string> ToVector() const;
 
-    // List-file form: every line followed by CR LF.
+    // List-file form: every line followed by CR LF, in the ANSI code page.
+    // A line the code page cannot hold is never written with stand-ins: the
+    // file is then not written at all (EFCreateError).
     void SaveToFile(const std::string& fileName) const;
-    // Reads a text file: it ends at the first NUL, and CR LF, CR and LF
-    // each end one line.
+    // Reads a text file in the ANSI code page: it ends at the first NUL,
+    // and CR LF, CR and LF each end one line.
     void LoadFromFile(const std::string& fileName);
     void SetText(const std::string& text);
     std::string Text() const;

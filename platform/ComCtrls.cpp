@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include "platform/ImgList.h"
+#include "platform/Unicode.h"
 
 // -------------------------------------------------------------- TTreeNode
 
@@ -27,22 +28,22 @@ void TTreeNode::SetImageIndex(int index) {
     FImageIndex = index;
     if (!FItem)
         return; // the item takes it when it is made
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_IMAGE | TVIF_HANDLE;
     item.hItem = FItem;
     item.iImage = index < 0 ? I_IMAGENONE : index;
-    SendMessageA(FOwner->FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(FOwner->FView->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 void TTreeNode::SetSelectedIndex(int index) {
     FSelectedIndex = index;
     if (!FItem)
         return;
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_SELECTEDIMAGE | TVIF_HANDLE;
     item.hItem = FItem;
     item.iSelectedImage = index < 0 ? I_IMAGENONE : index;
-    SendMessageA(FOwner->FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(FOwner->FView->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 TTreeNode* TTreeNode::Item(int index) const {
@@ -70,7 +71,7 @@ int TTreeNode::AbsoluteIndex() const {
 bool TTreeNode::Expanded() const {
     if (!FItem)
         return false; // never shown open
-    const LRESULT state = SendMessageA(FOwner->FView->Handle(), TVM_GETITEMSTATE,
+    const LRESULT state = SendMessageW(FOwner->FView->Handle(), TVM_GETITEMSTATE,
                                        reinterpret_cast<WPARAM>(FItem), TVIS_EXPANDED);
     return (state & TVIS_EXPANDED) != 0;
 }
@@ -81,7 +82,7 @@ void TTreeNode::SetExpanded(bool value) {
     const HTREEITEM item = ItemId();
     if (value)
         FOwner->ShowChildren(this);
-    SendMessageA(FOwner->FView->Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE,
+    SendMessageW(FOwner->FView->Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE,
                  reinterpret_cast<LPARAM>(item));
 }
 
@@ -95,7 +96,7 @@ RECT TTreeNode::DisplayRect(bool textOnly) const {
     // The message takes the item in the rectangle it fills.
     RECT r{};
     std::memcpy(&r, &FItem, sizeof FItem);
-    if (!SendMessageA(FOwner->FView->Handle(), TVM_GETITEMRECT, textOnly ? TRUE : FALSE,
+    if (!SendMessageW(FOwner->FView->Handle(), TVM_GETITEMRECT, textOnly ? TRUE : FALSE,
                       reinterpret_cast<LPARAM>(&r)))
         r = RECT{};
     return r;
@@ -136,11 +137,12 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* parent, std::shared_ptr<const std::stri
 }
 
 void TTreeNodes::Show(TTreeNode* node) {
-    TVINSERTSTRUCTA insert{};
+    TVINSERTSTRUCTW insert{};
     insert.hParent = node->FParent ? node->FParent->FItem : TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    insert.item.pszText = const_cast<char*>(node->FText->c_str());
+    std::wstring text = Wide(*node->FText);
+    insert.item.pszText = text.data();
     insert.item.iImage = node->FImageIndex < 0 ? I_IMAGENONE : node->FImageIndex;
     insert.item.iSelectedImage = node->FSelectedIndex < 0 ? I_IMAGENONE : node->FSelectedIndex;
     insert.item.lParam = reinterpret_cast<LPARAM>(node);
@@ -150,18 +152,18 @@ void TTreeNodes::Show(TTreeNode* node) {
         insert.item.cChildren = 1;
     }
     HTREEITEM item = reinterpret_cast<HTREEITEM>(
-        SendMessageA(FView->Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+        SendMessageW(FView->Handle(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     if (!item)
         throw Exception("TVM_INSERTITEM failed");
     node->FItem = item;
 }
 
 void TTreeNodes::ShowHasChildren(TTreeNode* node) {
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_CHILDREN | TVIF_HANDLE;
     item.hItem = node->FItem;
     item.cChildren = 1;
-    SendMessageA(FView->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(FView->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 void TTreeNodes::ShowChildren(TTreeNode* node) {
@@ -199,7 +201,7 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::shared_ptr<const std::st
 void TTreeNodes::Clear() {
     if (FView->HandleAllocated()) {
         BeginUpdate();
-        SendMessageA(FView->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        SendMessageW(FView->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
         EndUpdate();
     }
     FRoots.clear();
@@ -235,22 +237,22 @@ TTreeNode* TTreeNodes::GetNodeFromIndex(int index) const {
 TTreeNode* TTreeNodes::GetNode(HTREEITEM item) const {
     if (!item)
         return nullptr;
-    TVITEMA tv{};
+    TVITEMW tv{};
     tv.mask = TVIF_PARAM | TVIF_HANDLE;
     tv.hItem = item;
-    if (!SendMessageA(FView->Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv)))
+    if (!SendMessageW(FView->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)))
         return nullptr;
     return reinterpret_cast<TTreeNode*>(tv.lParam);
 }
 
 void TTreeNodes::BeginUpdate() {
     if (FUpdateCount++ == 0 && FView->HandleAllocated())
-        SendMessageA(FView->Handle(), WM_SETREDRAW, FALSE, 0);
+        SendMessageW(FView->Handle(), WM_SETREDRAW, FALSE, 0);
 }
 
 void TTreeNodes::EndUpdate() {
     if (FUpdateCount > 0 && --FUpdateCount == 0 && FView->HandleAllocated()) {
-        SendMessageA(FView->Handle(), WM_SETREDRAW, TRUE, 0);
+        SendMessageW(FView->Handle(), WM_SETREDRAW, TRUE, 0);
         InvalidateRect(FView->Handle(), nullptr, TRUE);
     }
 }
@@ -267,7 +269,7 @@ TTreeView::~TTreeView() {
 }
 
 void TTreeView::CreateParams(TCreateParams& params) {
-    params.WindowClass = WC_TREEVIEWA;
+    params.WindowClass = "SysTreeView32";
     params.OwnClass = false;
     params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                    TVS_LINESATROOT | TVS_SHOWSELALWAYS | (ReadOnly ? 0 : TVS_EDITLABELS);
@@ -276,55 +278,54 @@ void TTreeView::CreateParams(TCreateParams& params) {
 
 void TTreeView::CreateWnd() {
     if (FImages)
-        SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
+        SendMessageW(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
                      reinterpret_cast<LPARAM>(FImages->Handle()));
     // After the images: a new image list may reset the indent.
-    SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Scaled(Indent)), 0);
+    SendMessageW(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Scaled(Indent)), 0);
 }
 
 void TTreeView::SetImages(TImageList* images) {
     FImages = images;
     if (HandleAllocated())
-        SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
+        SendMessageW(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
                      reinterpret_cast<LPARAM>(images ? images->Handle() : nullptr));
 }
 
 TTreeNode* TTreeView::Selected() {
     HTREEITEM item =
-        reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+        reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0));
     return FItems.GetNode(item);
 }
 
 void TTreeView::SetSelected(TTreeNode* node) {
-    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET,
+    SendMessageW(Handle(), TVM_SELECTITEM, TVGN_CARET,
                  reinterpret_cast<LPARAM>(node ? node->ItemId() : nullptr));
 }
 
 TTreeNode* TTreeView::GetNodeAt(int x, int y) {
     TVHITTESTINFO info{};
     info.pt = {x, y};
-    SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
     return FItems.GetNode(info.hItem);
 }
 
 THitTests TTreeView::GetHitTestInfoAt(int x, int y) {
     TVHITTESTINFO info{};
     info.pt = {x, y};
-    SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
     return info.flags;
 }
 
 void TTreeView::CNNotify(TMessage& message) {
     const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
-    if ((header->code == TVN_BEGINDRAGA || header->code == TVN_BEGINDRAGW) &&
-        DragMode == dmAutomatic && !FDragging) {
+    if ((header->code == TVN_BEGINDRAGW) && DragMode == dmAutomatic && !FDragging) {
         // Both forms share the layout up to the fields read here.
-        const auto* info = reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
+        const auto* info = reinterpret_cast<const NMTREEVIEWW*>(message.LParam);
         BeginAutoDrag(info->itemNew.hItem, info->ptDrag);
     }
-    if (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDINGW) {
+    if (header->code == TVN_ITEMEXPANDINGW) {
         // A node's children get their items as it opens, before it is drawn.
-        const auto* info = reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
+        const auto* info = reinterpret_cast<const NMTREEVIEWW*>(message.LParam);
         if ((info->action & TVE_EXPAND) != 0) // expanding or toggling open
             if (TTreeNode* node = FItems.GetNode(info->itemNew.hItem))
                 FItems.ShowChildren(node);
@@ -333,7 +334,7 @@ void TTreeView::CNNotify(TMessage& message) {
 }
 
 void TTreeView::BeginAutoDrag(HTREEITEM item, POINT at) {
-    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    SendMessageW(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     FDragging = true;
     FDragInside = false;
     FDragAccepted = false;
@@ -373,14 +374,13 @@ void TTreeView::DragTo(int x, int y) {
         return;
     FDragAccepted = accept;
     TTreeNode* target = accept ? GetNodeAt(x, y) : nullptr;
-    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_DROPHILITE,
+    SendMessageW(Handle(), TVM_SELECTITEM, TVGN_DROPHILITE,
                  reinterpret_cast<LPARAM>(target ? target->ItemId() : nullptr));
     ShowDragCursor();
 }
 
 void TTreeView::ShowDragCursor() const {
-    ::SetCursor(LoadCursorA(nullptr, FDragAccepted ? reinterpret_cast<LPCSTR>(IDC_ARROW)
-                                                   : reinterpret_cast<LPCSTR>(IDC_NO)));
+    ::SetCursor(LoadCursorW(nullptr, FDragAccepted ? IDC_ARROW : IDC_NO));
 }
 
 void TTreeView::EndDrag() {
@@ -389,7 +389,7 @@ void TTreeView::EndDrag() {
     FDragInside = false;
     FDragAccepted = false;
     if (HandleAllocated()) {
-        SendMessageA(Handle(), TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+        SendMessageW(Handle(), TVM_SELECTITEM, TVGN_DROPHILITE, 0);
         if (GetCapture() == Handle())
             ReleaseCapture();
     }
@@ -485,11 +485,11 @@ TPageControl::~TPageControl() {
 }
 
 void TPageControl::InsertTab(size_t index) {
-    std::string text = FPages[index]->Caption();
-    TCITEMA item{};
+    std::wstring text = Wide(FPages[index]->Caption());
+    TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
-    SendMessageA(Handle(), TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(Handle(), TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
 }
 
 void TPageControl::ForgetPage(TTabSheet* page) {
@@ -499,7 +499,7 @@ void TPageControl::ForgetPage(TTabSheet* page) {
 }
 
 void TPageControl::CreateParams(TCreateParams& params) {
-    params.WindowClass = WC_TABCONTROLA;
+    params.WindowClass = "SysTabControl32";
     params.OwnClass = false;
     params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
 }
@@ -508,7 +508,7 @@ void TPageControl::CreateWnd() {
     for (size_t i = 0; i < FPages.size(); ++i)
         InsertTab(i);
     if (FActive)
-        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(FActive->PageIndex()), 0);
+        SendMessageW(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(FActive->PageIndex()), 0);
     LayoutPages();
 }
 
@@ -529,7 +529,7 @@ void TPageControl::RemovePage(TTabSheet* page) {
         return;
     FPages.erase(FPages.begin() + index);
     if (HandleAllocated())
-        SendMessageA(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+        SendMessageW(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
     if (FActive == page)
         SetActivePage(FPages.empty() ? nullptr : FPages.front());
 }
@@ -537,13 +537,13 @@ void TPageControl::RemovePage(TTabSheet* page) {
 void TPageControl::SetActivePage(TTabSheet* page) {
     FActive = page;
     if (page && HandleAllocated())
-        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
+        SendMessageW(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
     LayoutPages();
 }
 
 void TTreeView::DpiChanged() {
     if (HandleAllocated())
-        SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Scaled(Indent)), 0);
+        SendMessageW(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Scaled(Indent)), 0);
 }
 
 void TPageControl::DpiChanged() {
@@ -555,7 +555,7 @@ void TPageControl::LayoutPages() {
     RECT r{0, 0, Width(), Height()};
     if (HandleAllocated()) {
         GetClientRect(Handle(), &r);
-        SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+        SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
     }
     for (TTabSheet* page : FPages) {
         page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -566,7 +566,7 @@ void TPageControl::LayoutPages() {
 void TPageControl::CNNotify(TMessage& message) {
     const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
     if (header->code == TCN_SELCHANGE) {
-        const int index = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
+        const int index = static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
         if (index >= 0 && index < PageCount()) {
             SetActivePage(FPages[static_cast<size_t>(index)]);
             if (OnChange)

@@ -6,13 +6,14 @@
 
 #include "platform/Guarded.h"
 #include "platform/Menus.h"
+#include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
 #include <windowsx.h>
 
 namespace {
 
-const char* const kControlProp = "DorvaneControl";
+const wchar_t* const kControlProp = L"DorvaneControl";
 
 // Every message looks its control up. The window property alone would do,
 // but reading one is a round trip to the window server under Wine, several
@@ -26,13 +27,13 @@ std::unordered_map<HWND, TWinControl*>& ControlTable() {
 }
 
 void Attach(HWND hwnd, TWinControl* control) {
-    SetPropA(hwnd, kControlProp, control);
+    SetPropW(hwnd, kControlProp, control);
     const std::lock_guard<std::mutex> lock(ControlsLock);
     ControlTable()[hwnd] = control;
 }
 
 void Detach(HWND hwnd) {
-    RemovePropA(hwnd, kControlProp);
+    RemovePropW(hwnd, kControlProp);
     const std::lock_guard<std::mutex> lock(ControlsLock);
     ControlTable().erase(hwnd);
 }
@@ -90,8 +91,7 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::RegisterOwnClass(const std::string& name) {
-    RegisterWindowClass(name, StandardWndProc, CS_DBLCLKS,
-                        LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)),
+    RegisterWindowClass(name, StandardWndProc, CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
                         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
 }
 
@@ -116,9 +116,9 @@ void TWinControl::CreateHandle() {
         style &= ~static_cast<DWORD>(WS_VISIBLE);
     static UINT_PTR nextId = 100;
     HMENU id = (style & WS_CHILD) ? reinterpret_cast<HMENU>(nextId++) : nullptr;
-    HWND hwnd =
-        CreateWindowExA(params.ExStyle, params.WindowClass.c_str(), FCaption.c_str(), style, FLeft,
-                        FTop, FWidth, FHeight, parentWnd, id, GetModuleHandleA(nullptr), this);
+    HWND hwnd = CreateWindowExW(params.ExStyle, Wide(params.WindowClass).c_str(),
+                                Wide(FCaption).c_str(), style, FLeft, FTop, FWidth, FHeight,
+                                parentWnd, id, GetModuleHandleW(nullptr), this);
     if (!hwnd)
         throw Exception("CreateWindowEx failed: " + params.WindowClass + " (" +
                         IntToStr(GetLastError()) + ")");
@@ -126,7 +126,7 @@ void TWinControl::CreateHandle() {
         FHandle = hwnd;
         Attach(hwnd, this);
         FDefWndProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
     }
     // A top-level window may open on a monitor of another resolution than
     // the one its controls were placed for.
@@ -233,17 +233,17 @@ void TWinControl::SetEnabled(bool value) {
 std::string TWinControl::Caption() const {
     if (!FHandle)
         return FCaption;
-    const int length = GetWindowTextLengthA(FHandle);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    const int got = GetWindowTextA(FHandle, text.data(), length + 1);
+    const int length = GetWindowTextLengthW(FHandle);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(FHandle, text.data(), length + 1);
     text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
+    return Utf8(text);
 }
 
 void TWinControl::SetCaption(const std::string& caption) {
     FCaption = caption;
     if (FHandle)
-        SetWindowTextA(FHandle, caption.c_str());
+        SetWindowTextW(FHandle, Wide(caption).c_str());
 }
 
 TFont* TWinControl::EffectiveFont() {
@@ -254,7 +254,7 @@ TFont* TWinControl::EffectiveFont() {
 
 void TWinControl::ApplyFont() {
     if (FHandle)
-        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()->Handle(Dpi())),
+        SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()->Handle(Dpi())),
                      FALSE);
 }
 
@@ -265,8 +265,8 @@ void TWinControl::DefaultHandler(TMessage& message) {
     }
     message.Result =
         FDefWndProc
-            ? CallWindowProcA(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
-            : DefWindowProcA(FHandle, message.Msg, message.WParam, message.LParam);
+            ? CallWindowProcW(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
+            : DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
 }
 
 void TWinControl::CNCommand(TMessage& message) {
@@ -417,7 +417,7 @@ LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam
     // Dispatch guards the control's own handling; nothing else here throws.
     TWinControl* self = FromHandle(hwnd);
     if (!self && msg == WM_NCCREATE) {
-        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         self = static_cast<TWinControl*>(cs->lpCreateParams);
         if (self) {
             self->FHandle = hwnd;
@@ -425,6 +425,6 @@ LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam
         }
     }
     if (!self)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     return self->Dispatch(hwnd, msg, wParam, lParam);
 }

@@ -1,9 +1,12 @@
 #include "platform/Dialogs.h"
 
+#include <iterator>
+
 #include <commdlg.h>
 
 #include "platform/Forms.h"
 #include "platform/Guarded.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -25,24 +28,24 @@ const int kButtonIdsByType[][3] = {
     {IDRETRY, IDCANCEL, 0},       // MB_RETRYCANCEL
 };
 
-const char* const kEscapeAnswerProp = "DorvaneEscapeAnswer";
-const char* const kOldProcProp = "DorvaneBoxProc";
+const wchar_t* const kEscapeAnswerProp = L"DorvaneEscapeAnswer";
+const wchar_t* const kOldProcProp = L"DorvaneBoxProc";
 
 // Turns Esc (a Cancel command from the dialog manager) into the answer the
 // request asks for.
 LRESULT EscapeMessage(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
-    const auto oldProc = reinterpret_cast<WNDPROC>(GetPropA(box, kOldProcProp));
+    const auto oldProc = reinterpret_cast<WNDPROC>(GetPropW(box, kOldProcProp));
     if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED &&
         GetDlgItem(box, IDCANCEL) == nullptr) {
-        EndDialog(box, reinterpret_cast<INT_PTR>(GetPropA(box, kEscapeAnswerProp)));
+        EndDialog(box, reinterpret_cast<INT_PTR>(GetPropW(box, kEscapeAnswerProp)));
         return 0;
     }
     if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
-        RemovePropA(box, kOldProcProp);
-        RemovePropA(box, kEscapeAnswerProp);
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
+        RemovePropW(box, kOldProcProp);
+        RemovePropW(box, kEscapeAnswerProp);
     }
-    return CallWindowProcA(oldProc, box, msg, wParam, lParam);
+    return CallWindowProcW(oldProc, box, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -51,18 +54,18 @@ LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void PlaceAndLabel(HWND box, const TMessageBoxRequest& request) {
     if (request.EscapeAnswer != 0) {
-        SetPropA(box, kEscapeAnswerProp,
+        SetPropW(box, kEscapeAnswerProp,
                  reinterpret_cast<HANDLE>(static_cast<INT_PTR>(request.EscapeAnswer)));
-        SetPropA(box, kOldProcProp,
+        SetPropW(box, kOldProcProp,
                  reinterpret_cast<HANDLE>(
-                     SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EscapeProc))));
+                     SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EscapeProc))));
     }
     const UINT kind = request.Type & MB_TYPEMASK;
     if (kind < sizeof kButtonIdsByType / sizeof kButtonIdsByType[0]) {
         for (size_t i = 0; i < request.ButtonTexts.size() && i < 3; ++i) {
             const int id = kButtonIdsByType[kind][i];
             if (id != 0)
-                SetDlgItemTextA(box, id, request.ButtonTexts[i].c_str());
+                SetDlgItemTextW(box, id, Wide(request.ButtonTexts[i]).c_str());
         }
     }
     if (request.X >= 0 || request.Y >= 0) {
@@ -79,10 +82,10 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
     Guarded(nullptr, [&] {
         if (code != HCBT_ACTIVATE || !tPendingRequest)
             return;
-        char className[16] = {};
+        wchar_t className[16] = {};
         HWND box = reinterpret_cast<HWND>(wParam);
-        GetClassNameA(box, className, sizeof className);
-        if (lstrcmpA(className, "#32770") == 0) {
+        GetClassNameW(box, className, static_cast<int>(std::size(className)));
+        if (lstrcmpW(className, L"#32770") == 0) {
             const TMessageBoxRequest* request = tPendingRequest;
             tPendingRequest = nullptr; // only the box itself, not what it opens
             PlaceAndLabel(box, *request);
@@ -97,9 +100,9 @@ int ShowSystemMessageBox(const TMessageBoxRequest& request) {
     const TMessageBoxRequest* savedRequest = tPendingRequest;
     HHOOK savedHook = tHook;
     tPendingRequest = &request;
-    tHook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
-    const int answer =
-        MessageBoxA(request.Owner, request.Text.c_str(), request.Caption.c_str(), request.Type);
+    tHook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(request.Owner, Wide(request.Text).c_str(),
+                                   Wide(request.Caption).c_str(), request.Type);
     if (tHook)
         UnhookWindowsHookEx(tHook);
     tHook = savedHook;
@@ -169,21 +172,22 @@ std::string FileDialogFilter(const std::string& filter) {
 }
 
 bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileName) {
-    const std::string filter = FileDialogFilter(request.Filter);
+    const std::wstring filter = Wide(FileDialogFilter(request.Filter));
     std::string defaultExt = request.DefaultExt;
     if (!defaultExt.empty() && defaultExt[0] == '.')
         defaultExt.erase(0, 1);
-    std::vector<char> buffer(kFileNameBufferSize, '\0');
-    request.FileName.copy(buffer.data(), buffer.size() - 1);
+    const std::wstring wideExt = Wide(defaultExt);
+    std::vector<wchar_t> buffer(kFileNameBufferSize, L'\0');
+    Wide(request.FileName).copy(buffer.data(), buffer.size() - 1);
 
-    OPENFILENAMEA ofn{};
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = request.Owner;
     ofn.lpstrFilter = request.Filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    ofn.lpstrDefExt = wideExt.empty() ? nullptr : wideExt.c_str();
     // The current folder stays where it was: a relative startup file and
     // the start folder of launched programs must not follow the browsing.
     ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
@@ -195,10 +199,10 @@ bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileNa
         ofn.Flags |= OFN_ENABLESIZING;
     if (request.Options & ofFileMustExist)
         ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-    const BOOL confirmed = request.Save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    const BOOL confirmed = request.Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (!confirmed)
         return false;
-    fileName = buffer.data();
+    fileName = Utf8(buffer.data());
     return true;
 }
 

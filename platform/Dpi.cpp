@@ -5,7 +5,7 @@ namespace {
 // The per-monitor functions exist from Windows 10 (1607) on only: they are
 // looked up, so that the same program runs on older systems.
 template <typename F> F UserFunction(const char* name) {
-    HMODULE user = GetModuleHandleA("user32.dll");
+    HMODULE user = GetModuleHandleW(L"user32.dll");
     return user ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user, name)))
                 : nullptr;
 }

@@ -44,7 +44,7 @@ TImage::TImage(TComponent* owner) : TWinControl(owner) {}
 TImage::~TImage() {
     // The static control must let go of the icon before it is destroyed.
     if (HandleAllocated())
-        SendMessageA(Handle(), STM_SETICON, 0, 0);
+        SendMessageW(Handle(), STM_SETICON, 0, 0);
 }
 
 void TImage::CreateParams(TCreateParams& params) {
@@ -54,14 +54,14 @@ void TImage::CreateParams(TCreateParams& params) {
 }
 
 void TImage::CreateWnd() {
-    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(FIcon.get()), 0);
+    SendMessageW(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(FIcon.get()), 0);
     SetWindowPos(Handle(), nullptr, Left(), Top(), Width(), Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TImage::SetIcon(HICON icon) {
     if (HandleAllocated())
-        SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+        SendMessageW(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     FIcon.reset(icon);
     if (HandleAllocated())
         InvalidateRect(Handle(), nullptr, TRUE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 
 EFOpenError::EFOpenError(const std::string& fileName)
     : EStreamError("ファイル " + fileName + " は開けません") {}
@@ -15,7 +16,7 @@ EWriteError::EWriteError() : EStreamError("ストリームへの書き込みエ�
 EReadError::EReadError() : EStreamError("ストリームの読み込みエラー") {}
 
 std::string ReadWholeFile(const std::string& fileName) {
-    FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    FileHandle file(CreateFileW(Wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         throw EFOpenError(fileName);
@@ -34,7 +35,7 @@ std::string ReadWholeFile(const std::string& fileName) {
 
 namespace {
 
-// Characters, not bytes: a double-byte character is one.
+// Characters, not bytes: a multi-byte character is one.
 size_t CharacterCount(const std::string& text) {
     size_t count = 0;
     for (int i = 1; i <= static_cast<int>(text.size()); ++i)
@@ -63,10 +64,10 @@ public:
                 candidate += digits[value % 36];
                 value /= 36;
             }
-            if (lstrcmpiA(candidate.c_str(), name.c_str()) == 0)
+            if (SameText(candidate, name))
                 continue;
             Name = folder + candidate;
-            File.reset(CreateFileA(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            File.reset(CreateFileW(Wide(Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
             if (File)
                 return;
@@ -81,7 +82,7 @@ public:
     ~FileBeside() {
         File.reset();
         if (!Kept)
-            DeleteFileA(Name.c_str());
+            DeleteFileW(Wide(Name).c_str());
     }
     FileBeside(const FileBeside&) = delete;
     FileBeside& operator=(const FileBeside&) = delete;
@@ -112,7 +113,7 @@ void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes)
     temp.File.reset();
     // A locked target refuses the replacement, as it would refuse being
     // emptied.
-    if (!MoveFileExA(temp.Name.c_str(), fileName.c_str(),
+    if (!MoveFileExW(Wide(temp.Name).c_str(), Wide(fileName).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EFCreateError(fileName);
     temp.Kept = true;

@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Guarded.h"
+#include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
 // ------------------------------------------------------------------ TForm
@@ -20,8 +21,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 TForm::~TForm() {
     // The window goes after the icons it shows: it lets go of them first.
     if (HandleAllocated()) {
-        SendMessageA(Handle(), WM_SETICON, ICON_BIG, 0);
-        SendMessageA(Handle(), WM_SETICON, ICON_SMALL, 0);
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, 0);
     }
     if (Application->MainForm() == this)
         Application->SetMainForm(nullptr);
@@ -30,7 +31,7 @@ TForm::~TForm() {
 }
 
 void TForm::Release() {
-    PostMessageA(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(this));
+    PostMessageW(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(this));
 }
 
 void TForm::CreateParams(TCreateParams& params) {
@@ -59,8 +60,8 @@ void TForm::ApplyIcons() {
     if (big)
         smallIcon.reset(static_cast<HICON>(CopyImage(big, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                      GetSystemMetrics(SM_CYSMICON), 0)));
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL,
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL,
                  reinterpret_cast<LPARAM>(smallIcon ? smallIcon.get() : big));
     // The copy shown until now goes only once the window has let go of it.
     FSmallIcon = std::move(smallIcon);
@@ -148,8 +149,7 @@ void TForm::WndProc(TMessage& message) {
 
 void TScreen::SetCursor(TCursor cursor) {
     FCursor = cursor;
-    ::SetCursor(LoadCursorA(nullptr, cursor == crHourGlass ? reinterpret_cast<LPCSTR>(IDC_WAIT)
-                                                           : reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    ::SetCursor(LoadCursorW(nullptr, cursor == crHourGlass ? IDC_WAIT : IDC_ARROW));
 }
 
 namespace {
@@ -188,7 +188,7 @@ LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wP
         TMessage message{msg, wParam, lParam, 0};
         if (Application->RunMainWindowHooks(message))
             return message.Result;
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     });
 }
 
@@ -208,9 +208,7 @@ HWND TApplication::Handle() {
 }
 
 std::string TApplication::Title() const {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return TitleFromExecutable(path);
+    return TitleFromExecutable(ModuleFileName(nullptr));
 }
 
 std::string TApplication::TitleFromExecutable(const std::string& path) {
@@ -218,8 +216,9 @@ std::string TApplication::TitleFromExecutable(const std::string& path) {
     const size_t dot = name.find('.');
     if (dot != std::string::npos)
         name.resize(dot);
-    // The first character stays as it is, both bytes of a double-byte one.
-    const size_t first = ByteType(name, 1) == mbLeadByte ? 2 : 1;
+    // The first character stays as it is, every byte of it (an emoji's
+    // too, which is two UTF-16 units).
+    const size_t first = name.empty() ? 0 : static_cast<size_t>(Utf8CharLength(name[0]));
     if (name.size() > first)
         name = name.substr(0, first) + AnsiLowerCase(name.substr(first));
     return name;
@@ -230,7 +229,7 @@ void TApplication::Run() {
         FMainForm->Show();
     MSG msg;
     while (!FTerminated) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             FTerminated = true;
             break;
@@ -239,7 +238,7 @@ void TApplication::Run() {
     }
     // The loop is over; a quit message still waiting would end the next
     // modal loop at once, and a box shown at exit must stay until answered.
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
 
@@ -267,21 +266,26 @@ bool TApplication::ProcessMessage(MSG& msg) {
         return false;
     }
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
     return true;
 }
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (!ProcessMessage(msg))
             break;
     }
 }
 
 std::string TApplication::ErrorBoxText(const std::string& message) {
-    const int n = static_cast<int>(message.size());
-    if (n >= 2 && ByteType(message, n) == mbTrailByte)
+    // After a Japanese character, that is one that was two bytes wide in
+    // the ANSI code page (or would be: one the code page lacks).
+    int last = static_cast<int>(message.size());
+    while (last > 0 && ByteType(message, last) == mbTrailByte)
+        --last;
+    if (last > 0 && ByteType(message, last) == mbLeadByte &&
+        AnsiCharWidth(std::string_view(message).substr(static_cast<size_t>(last - 1))) == 2)
         return message + ".";
     return message;
 }

@@ -1,4 +1,5 @@
 #include "platform/Graphics.h"
+#include "platform/Unicode.h"
 
 void TIcon::SetHandle(HICON icon) {
     if (icon == FIcon.get())
@@ -18,8 +19,8 @@ void TIcon::Assign(const TIcon* other) {
 }
 
 void TIcon::LoadFromResourceName(HINSTANCE instance, const char* name, int size) {
-    SetHandle(
-        static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    SetHandle(static_cast<HICON>(
+        LoadImageW(instance, Wide(name).c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
 }
 
 void TIcon::Changed() {
@@ -32,14 +33,14 @@ HFONT TFont::Handle(int dpi) {
     const std::string key = Name + "|" + std::to_string(height) + "|" + std::to_string(Charset) +
                             (Bold ? "b" : "") + (Italic ? "i" : "");
     if (!FHandle || key != FMadeFor) {
-        LOGFONTA lf{};
+        LOGFONTW lf{};
         lf.lfHeight = height;
         lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = Italic ? TRUE : FALSE;
         lf.lfCharSet = Charset;
         lf.lfQuality = DEFAULT_QUALITY;
-        lstrcpynA(lf.lfFaceName, Name.c_str(), LF_FACESIZE);
-        FHandle.reset(CreateFontIndirectA(&lf));
+        lstrcpynW(lf.lfFaceName, Wide(Name).c_str(), LF_FACESIZE);
+        FHandle.reset(CreateFontIndirectW(&lf));
         FMadeFor = key;
     }
     return static_cast<HFONT>(FHandle.get());

@@ -24,7 +24,7 @@ int TImageList::AddIcon(const TIcon* icon) {
             int index = -1;
             if (info.hbmColor) {
                 BITMAP bm{};
-                GetObjectA(info.hbmColor, sizeof bm, &bm);
+                GetObjectW(info.hbmColor, sizeof bm, &bm);
                 if (bm.bmWidth == FWidth && bm.bmHeight == FHeight)
                     index = ImageList_Add(FHandle.get(), info.hbmColor, info.hbmMask);
             }

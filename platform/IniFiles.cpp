@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/Unicode.h"
+
 namespace {
 
 // The profile functions give back no more than this, terminator included.
@@ -80,15 +82,16 @@ TIniFile::~TIniFile() {
     // All-null arguments ask the system to write its cached copy out; a
     // file only read has nothing to write.
     if (FWritten)
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(FFileName).c_str());
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-    char buffer[kValueBufferSize] = {};
-    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
-                                             buffer, kValueBufferSize, FFileName.c_str());
-    return std::string(buffer, n);
+    wchar_t buffer[kValueBufferSize] = {};
+    const DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
+                                             Wide(defaultValue).c_str(), buffer, kValueBufferSize,
+                                             Wide(FFileName).c_str());
+    return Utf8(std::wstring_view(buffer, n));
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -110,8 +113,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
                                                 value.front() == '"' || value.front() == '\'');
     const std::string stored = needsQuotes ? "\"" + value + "\"" : value;
     FWritten = true;
-    if (FileIsReadOnly(FFileName) || !WritePrivateProfileStringA(section.c_str(), key.c_str(),
-                                                                 stored.c_str(), FFileName.c_str()))
+    // The file is in the ANSI code page: a value it cannot hold would come
+    // back with stand-ins, so it is refused like a failed write.
+    if (FileIsReadOnly(FFileName) || !FitsAnsi(stored) ||
+        !WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(stored).c_str(),
+                                    Wide(FFileName).c_str()))
         throw EIniFileException(FFileName + " に書き込めません");
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Menus.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,7 +35,7 @@ std::string NativeText(const std::string& caption) {
     text.reserve(caption.size());
     for (char c : caption) {
         text += c;
-        if (c == '&') // never a trail byte in code page 932
+        if (c == '&') // never part of a multi-byte UTF-8 character
             text += '&';
     }
     return text;
@@ -117,8 +118,8 @@ struct TNativePopup {
         const bool images = menu->Images != nullptr;
         for (int i = 0; i < folder->Count(); ++i) {
             const TMenuItem* item = folder->Items(i);
-            std::string text = NativeText(item->Caption());
-            MENUITEMINFOA info{};
+            std::wstring text = Wide(NativeText(item->Caption()));
+            MENUITEMINFOW info{};
             info.cbSize = sizeof info;
             info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
             info.wID = CommandId(level, i);
@@ -132,7 +133,7 @@ struct TNativePopup {
                 info.fMask |= MIIM_SUBMENU;
                 info.hSubMenu = Level(level + 1).Handle.get();
             }
-            if (!InsertMenuItemA(native.Handle.get(), static_cast<UINT>(i), TRUE, &info))
+            if (!InsertMenuItemW(native.Handle.get(), static_cast<UINT>(i), TRUE, &info))
                 throw Exception("InsertMenuItem failed (" +
                                 IntToStr(static_cast<int>(GetLastError())) + ")");
         }
@@ -219,7 +220,7 @@ LRESULT PopupOwnerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -346,7 +347,7 @@ void TPopupMenu::Popup(int x, int y) {
     const int command =
         TrackPopupMenu(top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0,
                        owner, nullptr);
-    PostMessageA(owner, WM_NULL, 0, 0);
+    PostMessageW(owner, WM_NULL, 0, 0);
     const bool stillHere = ShowingMenu == this; // false once destroyed
     ShowingMenu = previous;
     if (std::exception_ptr error = std::exchange(MenuLoopError, std::move(outerError)))

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Unicode.h"
+
 // ---------------------------------------------------------------- TButton
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {}
@@ -23,7 +25,7 @@ void TCheckBox::CreateParams(TCreateParams& params) {
 }
 
 void TCheckBox::CreateWnd() {
-    SendMessageA(Handle(), BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::DestroyWnd() {
@@ -33,7 +35,7 @@ void TCheckBox::DestroyWnd() {
 bool TCheckBox::Checked() const {
     TCheckBox* self = const_cast<TCheckBox*>(this);
     if (self->HandleAllocated())
-        return SendMessageA(self->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        return SendMessageW(self->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
     return FChecked;
 }
 
@@ -41,7 +43,7 @@ void TCheckBox::SetChecked(bool value) {
     const bool changed = value != Checked();
     FChecked = value;
     if (HandleAllocated())
-        SendMessageA(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
     // As with a user's click, a change made in code reports itself.
     if (changed && OnClick)
         OnClick(this);
@@ -85,8 +87,8 @@ void TLabel::AdjustSize() {
     HDC dc = GetDC(Handle());
     HGDIOBJ old = SelectObject(dc, EffectiveFont()->Handle(Dpi()));
     RECT r{0, 0, 0, 0};
-    const std::string text = FCaption.empty() ? std::string(" ") : FCaption;
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX);
+    const std::wstring text = FCaption.empty() ? std::wstring(L" ") : Wide(FCaption);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(Handle(), dc);
     SetBounds(Left(), Top(), FCaption.empty() ? 0 : r.right - r.left, r.bottom - r.top);
@@ -106,13 +108,13 @@ void TComboBox::CreateParams(TCreateParams& params) {
 void TComboBox::CreateWnd() {
     SetDropDownRoom();
     for (const std::string& item : FItems)
-        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
     ApplyItemHeight();
     const std::string text = FCaption;
     FSettingText = true;
-    SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+    SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
     if (FItemIndex < 0)
-        SetWindowTextA(Handle(), text.c_str());
+        SetWindowTextW(Handle(), Wide(text).c_str());
     FSettingText = false;
 }
 
@@ -127,13 +129,13 @@ void TComboBox::ApplyItemHeight() {
         return;
     // The height is given at 96 DPI, as every other figure of the layout.
     const int height = Scaled(FItemHeight);
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, height);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, height);
     // Some systems apply that to owner-drawn lists only: the list is told
     // directly as well.
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     if (GetComboBoxInfo(Handle(), &info) && info.hwndList)
-        SendMessageA(info.hwndList, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+        SendMessageW(info.hwndList, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
 }
 
 void TComboBox::SetCaption(const std::string& caption) {
@@ -167,13 +169,13 @@ void TComboBox::DestroyWnd() {
 void TComboBox::AddItem(const std::string& text) {
     FItems.push_back(text);
     if (HandleAllocated())
-        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 int TComboBox::ItemIndex() const {
     TComboBox* self = const_cast<TComboBox*>(this);
     if (self->HandleAllocated())
-        return static_cast<int>(SendMessageA(self->Handle(), CB_GETCURSEL, 0, 0));
+        return static_cast<int>(SendMessageW(self->Handle(), CB_GETCURSEL, 0, 0));
     return FItemIndex;
 }
 
@@ -181,7 +183,7 @@ void TComboBox::SetItemIndex(int index) {
     FItemIndex = (index >= 0 && index < ItemCount()) ? index : -1;
     if (HandleAllocated()) {
         FSettingText = true;
-        SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+        SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
         FSettingText = false;
     }
     if (FItemIndex >= 0)

@@ -1,37 +1,18 @@
 #include "platform/SysUtils.h"
 
-#include <array>
+#include <algorithm>
 
-namespace {
-
-const std::array<bool, 256>& LeadByteTable() {
-    static const std::array<bool, 256> table = [] {
-        std::array<bool, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != FALSE;
-        return t;
-    }();
-    return table;
-}
-
-} // namespace
-
-bool IsLeadByteValue(unsigned char value) {
-    return LeadByteTable()[value];
-}
+#include "platform/Unicode.h"
 
 TMbcsByteType ByteType(const std::string& text, int i) {
     if (i < 1 || i > static_cast<int>(text.size()))
         return mbSingleByte;
     const unsigned char b = static_cast<unsigned char>(text[i - 1]);
-    if (b == 0)
-        return mbSingleByte;
-    int run = 0;
-    for (int j = i - 1; j >= 1 && IsLeadByteValue(static_cast<unsigned char>(text[j - 1])); --j)
-        ++run;
-    if (run % 2 == 1)
+    if (b >= 0xC0)
+        return mbLeadByte;
+    if (b >= 0x80)
         return mbTrailByte;
-    return IsLeadByteValue(b) ? mbLeadByte : mbSingleByte;
+    return mbSingleByte;
 }
 
 std::string Trim(const std::string& text) {
@@ -90,8 +71,23 @@ std::string ExtractFileDir(const std::string& path) {
     return path.substr(0, static_cast<size_t>(i));
 }
 
+std::string ModuleFileName(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return std::string();
+        // A full buffer may have cut the path: ask again with more room.
+        if (n < path.size()) {
+            path.resize(n);
+            return Utf8(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 int FileGetAttr(const std::string& path) {
-    const DWORD attr = GetFileAttributesA(path.c_str());
+    const DWORD attr = GetFileAttributesW(Wide(path).c_str());
     return attr == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int>(attr);
 }
 
@@ -111,10 +107,17 @@ bool FileIsReadOnly(const std::string& path) {
 }
 
 std::string AnsiLowerCase(const std::string& text) {
-    std::string result = text;
-    if (!result.empty())
-        CharLowerBuffA(result.data(), static_cast<DWORD>(result.size()));
-    return result;
+    // ASCII needs no round trip through UTF-16, and extensions mostly are.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string result = text;
+        for (char& c : result)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return result;
+    }
+    std::wstring wide = Wide(text);
+    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return Utf8(wide);
 }
 
 int AnsiPos(const std::string& sub, const std::string& text) {
@@ -127,10 +130,14 @@ int AnsiPos(const std::string& sub, const std::string& text) {
     return 0;
 }
 
-int AnsiCompareText(const std::string& a, const std::string& b) {
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
+int CompareTextW(std::wstring_view a, std::wstring_view b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
                           static_cast<int>(a.size()), b.data(), static_cast<int>(b.size())) -
            CSTR_EQUAL;
+}
+
+int AnsiCompareText(const std::string& a, const std::string& b) {
+    return CompareTextW(Wide(a), Wide(b));
 }
 
 bool SameText(const std::string& a, const std::string& b) {

@@ -1,9 +1,12 @@
-// Byte-string helpers of the class library: texts are byte strings in the
-// system ANSI code page, positions are 1-based byte positions.
+// Text helpers of the class library: texts are UTF-8, positions are 1-based
+// byte positions. No byte of a multi-byte UTF-8 character is ever an ASCII
+// byte, so a backslash, colon or dot found in a text is always that
+// character.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
@@ -22,11 +25,9 @@ class EConvertError : public Exception {
 
 enum TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 
-// True when the byte may start a double-byte character in the ANSI code page.
-bool IsLeadByteValue(unsigned char value);
-
-// The kind of the byte at 1-based position i: a zero byte is single; a byte
-// after an odd run of lead-set bytes is a trail byte.
+// The kind of the byte at 1-based position i: the first byte of a multi-byte
+// character is a lead byte, each further byte of it a trail byte; anything
+// else (and any position outside the text) is single.
 TMbcsByteType ByteType(const std::string& text, int i);
 
 // Removes every leading and trailing byte with a value of 32 or less.
@@ -45,6 +46,10 @@ std::string ExtractFileName(const std::string& path);
 std::string ExtractFileExt(const std::string& path);
 std::string ExtractFileDir(const std::string& path);
 
+// The full path of a loaded module's file (null: the program's own), of any
+// length.
+std::string ModuleFileName(HMODULE module);
+
 // Attribute bits of a path, or -1 when they cannot be read.
 int FileGetAttr(const std::string& path);
 bool FileExists(const std::string& path);
@@ -54,11 +59,13 @@ bool DirectoryExists(const std::string& path);
 // writers check it themselves.
 bool FileIsReadOnly(const std::string& path);
 
-// Locale lower-casing that leaves double-byte characters alone.
+// Locale lower-casing of every character.
 std::string AnsiLowerCase(const std::string& text);
 // 1-based position of the first occurrence of sub in text, never starting
-// on a trail byte; 0 when absent.
+// inside a character; 0 when absent.
 int AnsiPos(const std::string& sub, const std::string& text);
 // User-locale comparison ignoring case, as a string list sorts.
 int AnsiCompareText(const std::string& a, const std::string& b);
 bool SameText(const std::string& a, const std::string& b);
+// The same comparison of texts already in UTF-16 (sorting converts once).
+int CompareTextW(std::wstring_view a, std::wstring_view b);

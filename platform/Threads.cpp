@@ -27,7 +27,7 @@ struct ThreadCompletion {
 
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg != kDone)
-            return DefWindowProcA(hwnd, msg, wParam, lParam);
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
         auto& live = Instance().Live;
         const auto found = live.find(static_cast<unsigned long long>(lParam));
         if (found != live.end()) {
@@ -109,7 +109,7 @@ DWORD WINAPI TThread::ThreadProc(LPVOID param) {
     // before FFinished is set, after which the object may be freed.
     const HWND target = ThreadCompletion::Instance().PostTarget();
     self->FFinished = true;
-    PostMessageA(target, ThreadCompletion::kDone, 0, static_cast<LPARAM>(ticket));
+    PostMessageW(target, ThreadCompletion::kDone, 0, static_cast<LPARAM>(ticket));
     return 0;
 }
 

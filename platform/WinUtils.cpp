@@ -1,6 +1,7 @@
 #include "platform/WinUtils.h"
 
 #include "platform/Guarded.h"
+#include "platform/Unicode.h"
 
 #include <array>
 #include <memory>
@@ -51,7 +52,7 @@ template <size_t I> LRESULT CALLBACK SlotProc(HWND wnd, UINT msg, WPARAM wParam,
         }
         // A stub that is no one's any more answers as a plain window would.
         if (!method)
-            return DefWindowProcA(wnd, msg, wParam, lParam);
+            return DefWindowProcW(wnd, msg, wParam, lParam);
         return CallMethod(*method, wnd, msg, wParam, lParam);
     });
 }
@@ -67,13 +68,13 @@ const std::array<WNDPROC, kInstanceCount> kProcs =
 const char* const kUtilClassName = "TDorvaneUtilWindow";
 
 LRESULT CALLBACK UtilWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (!method)
-        return DefWindowProcA(wnd, msg, wParam, lParam);
+        return DefWindowProcW(wnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         // The window owns its callable from its creation to here.
         std::unique_ptr<TWndMethod> owned(method);
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
         return Guarded(nullptr, LRESULT{0},
                        [&] { return CallMethod(*owned, wnd, msg, wParam, lParam); });
     }
@@ -168,15 +169,16 @@ void RegisterWindowClass(const std::string& name, WNDPROC proc, UINT style, HCUR
     const std::lock_guard<std::mutex> lock(mutex);
     if (registered.count(name))
         return;
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = style;
     wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = cursor;
     wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    if (!RegisterClassExA(&wc)) {
+    const std::wstring wideName = Wide(name);
+    wc.lpszClassName = wideName.c_str();
+    if (!RegisterClassExW(&wc)) {
         const DWORD error = GetLastError();
         if (error != ERROR_CLASS_ALREADY_EXISTS)
             throw Exception("RegisterClassEx failed: " + name + " (" + IntToStr(error) + ")");
@@ -188,9 +190,10 @@ HWND CreateHiddenWindow(const std::string& className, WNDPROC proc, THiddenWindo
                         const std::string& title) {
     RegisterWindowClass(className, proc);
     const bool topLevel = kind == THiddenWindowKind::TopLevel;
-    HWND wnd = CreateWindowExA(
-        topLevel ? WS_EX_TOOLWINDOW : 0, className.c_str(), title.c_str(), topLevel ? WS_POPUP : 0,
-        0, 0, 0, 0, topLevel ? nullptr : HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND wnd = CreateWindowExW(topLevel ? WS_EX_TOOLWINDOW : 0, Wide(className).c_str(),
+                               Wide(title).c_str(), topLevel ? WS_POPUP : 0, 0, 0, 0, 0,
+                               topLevel ? nullptr : HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     if (!wnd) {
         const DWORD error = GetLastError();
         throw Exception("CreateWindowEx failed: " + className + " (" + IntToStr(error) + ")");
@@ -202,7 +205,7 @@ HWND AllocateHWnd(TWndMethod method) {
     // Made as a plain window first: the callable sees no creation messages.
     HWND wnd = CreateHiddenWindow(kUtilClassName, UtilWndProc);
     auto owned = std::make_unique<TWndMethod>(std::move(method));
-    SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned.release()));
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned.release()));
     return wnd;
 }
 

@@ -51,7 +51,7 @@ HWND CreateHiddenWindow(const std::string& className, WNDPROC proc,
                         const std::string& title = std::string());
 
 // A hidden top-level window of this thread whose messages go to `method`
-// (which answers them itself, typically through DefWindowProcA).
+// (which answers them itself, typically through DefWindowProcW).
 HWND AllocateHWnd(TWndMethod method);
 // Destroys a window made by AllocateHWnd; null is ignored.
 void DeallocateHWnd(HWND wnd);
