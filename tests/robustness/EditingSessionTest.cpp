@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -28,6 +29,7 @@
 #include "support/MainFormFixture.h"
 #include "support/MenuDriver.h"
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 #include "support/TopWindows.h"
 #include "components/TrayIcon.h"
@@ -62,6 +64,14 @@ std::string Joined(const Texts& lines) {
     return text;
 }
 
+// A list file's bytes: code page 932, as the program writes and reads them.
+// Every name of the fixture has its place in that code page.
+std::string Ansi(const std::string& text) {
+    const std::optional<std::string> bytes = ToAnsi(text);
+    EXPECT_TRUE(bytes.has_value()) << "not in code page 932: " << text;
+    return bytes.value_or(std::string());
+}
+
 // The files under `folder` whose names end in ".tmp", at any depth.
 void TemporaryFiles(const std::string& folder, Texts& into) {
     for (const auto& path : FilesBelow(folder))
@@ -71,14 +81,14 @@ void TemporaryFiles(const std::string& folder, Texts& into) {
 
 // A click as the user's: the button's own press and release.
 void Click(TWinControl* control) {
-    SendMessageA(control->Handle(), BM_CLICK, 0, 0);
+    SendMessageW(control->Handle(), BM_CLICK, 0, 0);
     PumpMessages();
 }
 
 // A pick in the combo's list: the selection, then the control's report.
 void Pick(TComboBox* combo, int index) {
-    SendMessageA(combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageA(GetParent(combo->Handle()), WM_COMMAND,
+    SendMessageW(combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(GetParent(combo->Handle()), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(combo->Handle()), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(combo->Handle()));
     PumpMessages();
@@ -111,27 +121,30 @@ std::vector<DWORD> ProcessesNamed(const std::set<std::string>& names) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return found;
-    PROCESSENTRY32 entry{};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (names.count(AnsiLowerCase(ExtractFileName(entry.szExeFile))))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
+        if (names.count(AnsiLowerCase(ExtractFileName(Utf8(entry.szExeFile)))))
             found.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
     return found;
 }
 
-// The keys of each section of a settings file, as "key=value" lines.
+// The keys of each section of a settings file, as "key=value" lines in
+// UTF-8 (the system reads the file's code page 932 bytes).
 std::map<std::string, Texts> SettingsOf(const std::string& file) {
     std::map<std::string, Texts> sections;
-    char names[4096] = {};
-    const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, file.c_str());
-    for (const char* name = names; name < names + n && *name; name += lstrlenA(name) + 1) {
-        char keys[8192] = {};
-        const DWORD m = GetPrivateProfileSectionA(name, keys, sizeof keys, file.c_str());
+    const std::wstring path = Wide(file);
+    wchar_t names[4096] = {};
+    const DWORD n = GetPrivateProfileSectionNamesW(names, 4096, path.c_str());
+    for (const wchar_t* name = names; name < names + n && *name; name += lstrlenW(name) + 1) {
+        wchar_t keys[8192] = {};
+        const DWORD m = GetPrivateProfileSectionW(name, keys, 8192, path.c_str());
         Texts lines;
-        for (const char* key = keys; key < keys + m && *key; key += lstrlenA(key) + 1)
-            lines.emplace_back(key);
-        sections[name] = lines;
+        for (const wchar_t* key = keys; key < keys + m && *key; key += lstrlenW(key) + 1)
+            lines.push_back(Utf8(key));
+        sections[Utf8(name)] = lines;
     }
     return sections;
 }
@@ -201,7 +214,8 @@ protected:
     void AddItem(const std::string& relative, bool isFolder, bool marker = false) {
         const std::string path = folder / relative;
         if (marker)
-            ASSERT_TRUE(CopyFileA(WindowsPathOf(DORVANE_MARKER_EXE).c_str(), path.c_str(), FALSE))
+            ASSERT_TRUE(CopyFileW(Wide(WindowsPathOf(DORVANE_MARKER_EXE)).c_str(),
+                                  Wide(path).c_str(), FALSE))
                 << Printable(path);
         else if (isFolder)
             folder.Folder(relative);
@@ -252,9 +266,10 @@ protected:
                           saveTargets[0]};
         // A list written by hand: an entry that no longer exists and an
         // empty line are dropped when it is read.
-        handList = folder.File("lists ソ\\by hand.dvn",
-                               PathOf("plain.txt") + "\r\n" + folder / "gone 表.txt" + "\r\n\r\n" +
-                                   PathOf("run 表.exe") + "\r\n" + PathOf("other") + "\r\n");
+        handList =
+            folder.File("lists ソ\\by hand.dvn",
+                        Ansi(PathOf("plain.txt") + "\r\n" + folder / "gone 表.txt" + "\r\n\r\n" +
+                             PathOf("run 表.exe") + "\r\n" + PathOf("other") + "\r\n"));
         handListEntries = {PathOf("plain.txt"), PathOf("run 表.exe"), PathOf("other")};
     }
 
@@ -316,8 +331,8 @@ protected:
     void StartProgram() {
         // The list and settings of an earlier run: one entry has gone since.
         folder.File("prog ソ dir\\default.dvn",
-                    PathOf("plain.txt") + "\r\n" + folder / "vanished.txt" + "\r\n" +
-                        PathOf("notes") + "\r\n" + PathOf("tool ソ.exe") + "\r\n");
+                    Ansi(PathOf("plain.txt") + "\r\n" + folder / "vanished.txt" + "\r\n" +
+                         PathOf("notes") + "\r\n" + PathOf("tool ソ.exe") + "\r\n"));
         initialDefaultList = ReadFileBytes(defaultList);
         folder.File("prog ソ dir\\qelmor.ini", "[Folder]\r\nExpand=0\r\n[Regist]\r\nMulti=1\r\n"
                                                "DDReg=1\r\n[Text]\r\nprint1=2\r\nprint2=0\r\n"
@@ -419,7 +434,7 @@ protected:
         ExpectBoxes(expected, answers, [&] {
             HGLOBAL drop = MakeDrop(names, {30, 30});
             ASSERT_TRUE(
-                PostMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
+                PostMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
             PumpMessages();
         });
     }
@@ -465,7 +480,7 @@ protected:
         model.Roots.erase(model.Roots.begin() + i);
         Rebuilt();
         ExpectBoxes({}, {}, [&] {
-            PostMessageA(Tree()->Handle(), WM_KEYDOWN, VK_DELETE, 1);
+            PostMessageW(Tree()->Handle(), WM_KEYDOWN, VK_DELETE, 1);
             PumpMessages();
         });
     }
@@ -479,7 +494,7 @@ protected:
             root->SetExpanded(true);
             Tree()->SetSelected(root->Item(root->Count() - 1));
             ExpectBoxes({kNotARoot}, {}, [&] {
-                PostMessageA(Tree()->Handle(), WM_KEYDOWN, VK_DELETE, 1);
+                PostMessageW(Tree()->Handle(), WM_KEYDOWN, VK_DELETE, 1);
                 PumpMessages();
             });
             EXPECT_TRUE(RootNode(i)->Expanded()) << "nothing was rebuilt";
@@ -523,14 +538,14 @@ protected:
         // distance, then the moves and the release to the capture.
         const POINT start = Center(fromRect);
         const int step = GetSystemMetrics(SM_CYDRAG) + 3;
-        PostMessageA(Tree()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(start));
-        PostMessageA(Tree()->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At({start.x + step, start.y + 1}));
+        PostMessageW(Tree()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(start));
+        PostMessageW(Tree()->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At({start.x + step, start.y + 1}));
         PumpMessages();
         ASSERT_TRUE(Tree()->Dragging()) << "the drag did not start";
         ASSERT_NE(GetCapture(), nullptr);
-        SendMessageA(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, At(target));
+        SendMessageW(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, At(target));
         ExpectBoxes({}, {}, [&] {
-            SendMessageA(GetCapture(), WM_LBUTTONUP, 0, At(target));
+            SendMessageW(GetCapture(), WM_LBUTTONUP, 0, At(target));
             PumpMessages();
         });
         EXPECT_FALSE(Tree()->Dragging());
@@ -644,7 +659,7 @@ protected:
         const std::string typed = real && Chance(50) ? target.substr(0, target.size() - 4) : target;
         ExpectBoxes({}, {}, [&] { ClickWithFileDialog(form->Button2, typed, real); });
         saved[target] = model.Paths();
-        EXPECT_EQ(ReadFileBytes(target), Joined(model.Paths())) << Printable(target);
+        EXPECT_EQ(ReadFileBytes(target), Ansi(Joined(model.Paths()))) << Printable(target);
     }
 
     void LoadList() {
@@ -690,7 +705,7 @@ protected:
     // Pops a tray menu up with the mouse button and lets `script` work on it.
     void TrayMenu(LPARAM button, const std::function<void(HWND)>& script) {
         MenuScript driver(script, 5000);
-        ASSERT_TRUE(PostMessageA(CallbackWindow()->Handle(), WM_TRAYNOTIFY,
+        ASSERT_TRUE(PostMessageW(CallbackWindow()->Handle(), WM_TRAYNOTIFY,
                                  static_cast<WPARAM>(form->TrayIcon1->IconID()), button));
         PumpMessages();
         driver.Finish();
@@ -878,14 +893,14 @@ TEST_F(EditingSession, HundredsOfEditsEndInFilesThatMatchTheLastState) {
     });
 
     // The startup file holds the last list, byte for byte.
-    EXPECT_EQ(Printable(ReadFileBytes(model.StartupFile)), Printable(Joined(model.Paths())))
+    EXPECT_EQ(Printable(ReadFileBytes(model.StartupFile)), Printable(Ansi(Joined(model.Paths()))))
         << Printable(model.StartupFile);
     // Lists saved under a name keep what was saved last, unless the startup
     // file took their place; the default list is untouched unless it is
     // the startup file.
     for (const auto& [file, entries] : saved) {
         if (file != model.StartupFile) {
-            EXPECT_EQ(Printable(ReadFileBytes(file)), Printable(Joined(entries)))
+            EXPECT_EQ(Printable(ReadFileBytes(file)), Printable(Ansi(Joined(entries))))
                 << Printable(file);
         }
     }
@@ -904,6 +919,10 @@ TEST_F(EditingSession, HundredsOfEditsEndInFilesThatMatchTheLastState) {
         {"File", {"Load=" + model.StartupFile}},
     };
     EXPECT_EQ(SettingsOf(settingsFile), settings) << Printable(ReadFileBytes(settingsFile));
+    // The file itself stays in code page 932.
+    EXPECT_NE(ReadFileBytes(settingsFile).find(Ansi("Load=" + model.StartupFile + "\r\n")),
+              std::string::npos)
+        << Printable(ReadFileBytes(settingsFile));
 
     // No temporary file anywhere: program folder, list folders, fixture.
     Texts temporary;

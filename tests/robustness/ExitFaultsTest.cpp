@@ -1,11 +1,13 @@
 // The close-time save when the files cannot be written: the error is shown
 // once, the old files stay whole, and nothing else in the folder changes.
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
@@ -33,8 +35,15 @@ std::string Names(const std::map<std::string, std::string>& files) {
     return Printable(names);
 }
 
+// A list file's bytes: code page 932, as the program writes and reads them.
+std::string Ansi(const std::string& text) {
+    const std::optional<std::string> bytes = ToAnsi(text);
+    EXPECT_TRUE(bytes.has_value()) << "not in code page 932: " << text;
+    return bytes.value_or(std::string());
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(static_cast<bool>(file)) << Printable(path);
     DWORD written = 0;
@@ -61,7 +70,7 @@ protected:
         B = folder.File("b.txt", "b");
         list = appDir + "\\default.dvn";
         settings = appDir + "\\qelmor.ini";
-        WriteBytes(list, A + "\r\n");
+        WriteBytes(list, Ansi(A + "\r\n"));
         WriteBytes(settings, kSettings);
         MakeForm(appDir);
         ASSERT_EQ(form->FStartupFile, list);
@@ -102,7 +111,7 @@ TEST_F(ExitFaults, WithoutAFaultTheCloseWritesBothFilesAndNothingElse) {
         CloseForm();
         EXPECT_TRUE(boxes.Texts().empty());
     }
-    EXPECT_EQ(ReadFileBytes(list), A + "\r\n" + B + "\r\n");
+    EXPECT_EQ(ReadFileBytes(list), Ansi(A + "\r\n" + B + "\r\n"));
     EXPECT_NE(ReadFileBytes(settings), kSettings);
     EXPECT_NE(ReadFileBytes(settings).find("DDReg=1"), std::string::npos);
     auto after = Snapshot(folder.Path());
@@ -117,12 +126,12 @@ TEST_F(ExitFaults, WithoutAFaultTheCloseWritesBothFilesAndNothingElse) {
 TEST_F(ExitFaults, ALockedStartupFileKeepsBothFilesWholeAndLeavesNoTemporaryFile) {
     ASSERT_NO_FATAL_FAILURE(StartIn(folder.Path()));
     const auto before = Snapshot(folder.Path());
-    ASSERT_EQ(before.at("default.dvn"), A + "\r\n");
+    ASSERT_EQ(before.at("default.dvn"), Ansi(A + "\r\n"));
     ASSERT_EQ(before.at("qelmor.ini"), kSettings);
     {
         // As root a read-only file is still writable: a lock refuses for real.
         FileHandle lock(
-            CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            CreateFileW(Wide(list).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(static_cast<bool>(lock));
         ASSERT_NO_FATAL_FAILURE(SaveAndCloseFailing());
     }
@@ -132,24 +141,24 @@ TEST_F(ExitFaults, ALockedStartupFileKeepsBothFilesWholeAndLeavesNoTemporaryFile
 
 TEST_F(ExitFaults, AReadOnlyStartupFileKeepsBothFilesWhole) {
     ASSERT_NO_FATAL_FAILURE(StartIn(folder.Path()));
-    ASSERT_TRUE(SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(Wide(list).c_str(), FILE_ATTRIBUTE_READONLY));
     const auto before = Snapshot(folder.Path());
     ASSERT_NO_FATAL_FAILURE(SaveAndCloseFailing());
     const auto after = Snapshot(folder.Path());
     EXPECT_EQ(after, before) << "now:\n" << Names(after) << "before:\n" << Names(before);
-    EXPECT_NE(GetFileAttributesA(list.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-    SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NE(GetFileAttributesW(Wide(list).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesW(Wide(list).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(ExitFaults, AVanishedProgramFolderIsReportedAndNothingIsCreated) {
     const std::string app = folder.Folder("program");
     ASSERT_NO_FATAL_FAILURE(StartIn(app));
     RemoveTree(app);
-    ASSERT_EQ(GetFileAttributesA(app.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(GetFileAttributesW(Wide(app).c_str()), INVALID_FILE_ATTRIBUTES);
     const auto before = Snapshot(folder.Path());
     ASSERT_EQ(before.size(), 2u) << Names(before);
     ASSERT_NO_FATAL_FAILURE(SaveAndCloseFailing());
-    EXPECT_EQ(GetFileAttributesA(app.c_str()), INVALID_FILE_ATTRIBUTES) << "not made again";
+    EXPECT_EQ(GetFileAttributesW(Wide(app).c_str()), INVALID_FILE_ATTRIBUTES) << "not made again";
     const auto after = Snapshot(folder.Path());
     EXPECT_EQ(after, before) << Names(after);
 }
@@ -162,22 +171,22 @@ TEST_F(ExitFaults, AStartupFileUnreadableAtStartAndAtCloseIsReportedEachTimeAndK
         B = folder.File("b.txt", "b");
         list = folder / "default.dvn";
         settings = folder / "qelmor.ini";
-        WriteBytes(list, A + "\r\n");
+        WriteBytes(list, Ansi(A + "\r\n"));
         WriteBytes(settings, kSettings);
         const auto names = FilesBelow(folder.Path());
         const std::string unreadable = "ファイル " + list + " は開けません.";
         {
             // Held open without read sharing for the whole run: the program
             // cannot read the file, though it could replace it.
-            FileHandle lock(CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
+            FileHandle lock(CreateFileW(Wide(list).c_str(), GENERIC_READ, FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(static_cast<bool>(lock));
             MessageBoxRecorder boxes;
             MakeForm(folder.Path());
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unreadable}) << "at start";
             form->FRegistList->Add(B); // this run's registration
             if (end == End::EndOfLogon) {
-                EXPECT_EQ(SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
+                EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
                           FALSE)
                     << "the logon may not end";
                 EXPECT_EQ(boxes.Texts().size(), 2u);
@@ -188,7 +197,7 @@ TEST_F(ExitFaults, AStartupFileUnreadableAtStartAndAtCloseIsReportedEachTimeAndK
             for (const TMessageBoxRequest& box : boxes.Boxes())
                 EXPECT_EQ(box.Type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
         }
-        EXPECT_EQ(ReadFileBytes(list), A + "\r\n") << "never overwritten";
+        EXPECT_EQ(ReadFileBytes(list), Ansi(A + "\r\n")) << "never overwritten";
         EXPECT_EQ(ReadFileBytes(settings), kSettings) << "nothing saved";
         EXPECT_EQ(FilesBelow(folder.Path()), names) << "no other file";
     }
@@ -196,7 +205,7 @@ TEST_F(ExitFaults, AStartupFileUnreadableAtStartAndAtCloseIsReportedEachTimeAndK
 
 // Fills the volume with one file, written until the volume refuses more.
 void FillVolume(const std::string& filler) {
-    FileHandle file(CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(Wide(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(static_cast<bool>(file)) << Printable(filler);
     const std::string block(4096, 'x');
@@ -213,22 +222,23 @@ void FillVolume(const std::string& filler) {
 TEST_F(ExitFaults, AFullDiskKeepsBothFilesWholeAndLeavesNoTemporaryFile) {
     // A small volume of its own, mounted by the test script where the
     // machine allows it.
-    char volume[MAX_PATH] = {};
-    if (GetEnvironmentVariableA("DORVANE_SMALL_VOLUME", volume, sizeof volume) == 0)
+    wchar_t wideVolume[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"DORVANE_SMALL_VOLUME", wideVolume, MAX_PATH) == 0)
         GTEST_SKIP() << "no small volume to fill on this machine";
-    const std::string app = std::string(volume) + "\\program";
+    const std::string volume = Utf8(wideVolume);
+    const std::string app = volume + "\\program";
     RemoveTree(app);
-    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr)) << Printable(app);
+    ASSERT_TRUE(CreateDirectoryW(Wide(app).c_str(), nullptr)) << Printable(app);
     ASSERT_NO_FATAL_FAILURE(StartIn(app));
-    const std::string filler = std::string(volume) + "\\filler";
+    const std::string filler = volume + "\\filler";
     ASSERT_NO_FATAL_FAILURE(FillVolume(filler));
     const auto before = Snapshot(app);
-    ASSERT_EQ(before.at("default.dvn"), A + "\r\n");
+    ASSERT_EQ(before.at("default.dvn"), Ansi(A + "\r\n"));
     ASSERT_EQ(before.at("qelmor.ini"), kSettings);
     SaveAndCloseFailingWith("ストリームへの書き込みエラー");
     const auto after = Snapshot(app);
     EXPECT_EQ(after, before) << "now:\n" << Names(after) << "before:\n" << Names(before);
-    DeleteFileA(filler.c_str());
+    DeleteFileW(Wide(filler).c_str());
     RemoveTree(app);
 }
 

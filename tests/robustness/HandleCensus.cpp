@@ -50,16 +50,20 @@ decltype(&CreateMenu) realCreateMenu;
 decltype(&CopyIcon) realCopyIcon;
 decltype(&CopyImage) realCopyImage;
 decltype(&LoadImageA) realLoadImageA;
+decltype(&LoadImageW) realLoadImageW;
 decltype(&CreateIconIndirect) realCreateIconIndirect;
 decltype(&ImageList_GetIcon) realImageListGetIcon;
 decltype(&SHGetFileInfoA) realSHGetFileInfoA;
+decltype(&SHGetFileInfoW) realSHGetFileInfoW;
 decltype(&CreateFontIndirectA) realCreateFontIndirectA;
+decltype(&CreateFontIndirectW) realCreateFontIndirectW;
 decltype(&CreateCompatibleBitmap) realCreateCompatibleBitmap;
 decltype(&CreateBitmap) realCreateBitmap;
 decltype(&CreateSolidBrush) realCreateSolidBrush;
 decltype(&ImageList_Create) realImageListCreate;
 decltype(&ImageList_Destroy) realImageListDestroy;
 decltype(&CreateWindowExA) realCreateWindowExA;
+decltype(&CreateWindowExW) realCreateWindowExW;
 
 HMENU WINAPI CountCreatePopupMenu() {
     return Note(menus, realCreatePopupMenu());
@@ -78,9 +82,7 @@ HANDLE WINAPI CountCopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags
         Note(gdiObjects, static_cast<HGDIOBJ>(copy));
     return copy;
 }
-HANDLE WINAPI CountLoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy,
-                              UINT flags) {
-    HANDLE image = realLoadImageA(instance, name, type, cx, cy, flags);
+HANDLE NoteImage(HANDLE image, UINT type, UINT flags) {
     if (flags & LR_SHARED)
         return image; // owned by the system
     if (type == IMAGE_ICON || type == IMAGE_CURSOR)
@@ -88,6 +90,16 @@ HANDLE WINAPI CountLoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx
     else
         Note(gdiObjects, static_cast<HGDIOBJ>(image));
     return image;
+}
+// Both forms of the functions that take texts: the program calls the W
+// forms, and counting the A forms too keeps an overlooked call in sight.
+HANDLE WINAPI CountLoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy,
+                              UINT flags) {
+    return NoteImage(realLoadImageA(instance, name, type, cx, cy, flags), type, flags);
+}
+HANDLE WINAPI CountLoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy,
+                              UINT flags) {
+    return NoteImage(realLoadImageW(instance, name, type, cx, cy, flags), type, flags);
 }
 HICON WINAPI CountCreateIconIndirect(PICONINFO info) {
     return Note(icons, realCreateIconIndirect(info));
@@ -102,8 +114,18 @@ DWORD_PTR WINAPI CountSHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA*
         Note(icons, info->hIcon);
     return result;
 }
+DWORD_PTR WINAPI CountSHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size,
+                                     UINT flags) {
+    const DWORD_PTR result = realSHGetFileInfoW(path, attributes, info, size, flags);
+    if (result && (flags & SHGFI_ICON) && info)
+        Note(icons, info->hIcon);
+    return result;
+}
 HFONT WINAPI CountCreateFontIndirectA(const LOGFONTA* font) {
     return static_cast<HFONT>(Note<HGDIOBJ>(gdiObjects, realCreateFontIndirectA(font)));
+}
+HFONT WINAPI CountCreateFontIndirectW(const LOGFONTW* font) {
+    return static_cast<HFONT>(Note<HGDIOBJ>(gdiObjects, realCreateFontIndirectW(font)));
 }
 HBITMAP WINAPI CountCreateCompatibleBitmap(HDC dc, int cx, int cy) {
     return static_cast<HBITMAP>(Note<HGDIOBJ>(gdiObjects, realCreateCompatibleBitmap(dc, cx, cy)));
@@ -132,6 +154,12 @@ HWND WINAPI CountCreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowN
     return Note(windows, realCreateWindowExA(exStyle, className, windowName, style, x, y, width,
                                              height, parent, menu, instance, param));
 }
+HWND WINAPI CountCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                                 int x, int y, int width, int height, HWND parent, HMENU menu,
+                                 HINSTANCE instance, LPVOID param) {
+    return Note(windows, realCreateWindowExW(exStyle, className, windowName, style, x, y, width,
+                                             height, parent, menu, instance, param));
+}
 
 struct Hook {
     const char* name;
@@ -151,10 +179,13 @@ int PatchImports() {
         DORVANE_HOOK("CopyIcon", CountCopyIcon, realCopyIcon),
         DORVANE_HOOK("CopyImage", CountCopyImage, realCopyImage),
         DORVANE_HOOK("LoadImageA", CountLoadImageA, realLoadImageA),
+        DORVANE_HOOK("LoadImageW", CountLoadImageW, realLoadImageW),
         DORVANE_HOOK("CreateIconIndirect", CountCreateIconIndirect, realCreateIconIndirect),
         DORVANE_HOOK("ImageList_GetIcon", CountImageListGetIcon, realImageListGetIcon),
         DORVANE_HOOK("SHGetFileInfoA", CountSHGetFileInfoA, realSHGetFileInfoA),
+        DORVANE_HOOK("SHGetFileInfoW", CountSHGetFileInfoW, realSHGetFileInfoW),
         DORVANE_HOOK("CreateFontIndirectA", CountCreateFontIndirectA, realCreateFontIndirectA),
+        DORVANE_HOOK("CreateFontIndirectW", CountCreateFontIndirectW, realCreateFontIndirectW),
         DORVANE_HOOK("CreateCompatibleBitmap", CountCreateCompatibleBitmap,
                      realCreateCompatibleBitmap),
         DORVANE_HOOK("CreateBitmap", CountCreateBitmap, realCreateBitmap),
@@ -162,6 +193,7 @@ int PatchImports() {
         DORVANE_HOOK("ImageList_Create", CountImageListCreate, realImageListCreate),
         DORVANE_HOOK("ImageList_Destroy", CountImageListDestroy, realImageListDestroy),
         DORVANE_HOOK("CreateWindowExA", CountCreateWindowExA, realCreateWindowExA),
+        DORVANE_HOOK("CreateWindowExW", CountCreateWindowExW, realCreateWindowExW),
     };
     int patched = 0;
     for (const Hook& hook : hooks)

@@ -15,10 +15,10 @@ TEST(HandleCensus, SeesWhatIsCreatedAndWhatIsFreed) {
     ASSERT_GT(InstallHandleCensus(), 0) << "no watched function is imported";
     const HandleCounts before = LiveHandles();
     HMENU menu = CreatePopupMenu();
-    HICON icon = CopyIcon(LoadIconA(nullptr, IDI_APPLICATION));
-    LOGFONTA lf{};
+    HICON icon = CopyIcon(LoadIconW(nullptr, IDI_APPLICATION));
+    LOGFONTW lf{};
     lf.lfHeight = -12;
-    HFONT font = CreateFontIndirectA(&lf);
+    HFONT font = CreateFontIndirectW(&lf);
     HandleCounts after = LiveHandles();
     EXPECT_EQ(after.Menus, before.Menus + 1);
     EXPECT_EQ(after.Icons, before.Icons + 1);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Unicode.h"
 #include "support/TopWindows.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool RunAnswered(const std::function<bool()>& execute,
         while (!stop) {
             for (bool fileDialog : {false, true}) {
                 if (HWND found = FindDialog(fileDialog))
-                    PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    PostMessageW(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             }
             Sleep(100);
         }
@@ -52,11 +53,11 @@ bool RunAnswered(const std::function<bool()>& execute,
 }
 
 void TypeNameAndConfirm(HWND dialog, const std::string& name) {
-    SetDlgItemTextA(dialog, kFileNameBox, name.c_str());
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    SetDlgItemTextW(dialog, kFileNameBox, Wide(name).c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 void AnswerYes(HWND box) {
-    SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
 }

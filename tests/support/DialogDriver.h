@@ -22,7 +22,7 @@ HWND WaitForDialog(bool fileDialog, const std::atomic<bool>& stop, int timeoutMs
 bool RunAnswered(const std::function<bool()>& execute,
                  const std::function<void(const std::atomic<bool>& stop)>& answer);
 
-// Types a name into a file dialog and confirms it.
+// Types a name (UTF-8) into a file dialog and confirms it.
 void TypeNameAndConfirm(HWND dialog, const std::string& name);
 
 // Clicks the Yes button of a question box.

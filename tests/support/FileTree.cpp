@@ -7,29 +7,30 @@
 
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 
 namespace {
 
-bool IsRealFolder(const WIN32_FIND_DATAA& data) {
+bool IsRealFolder(const WIN32_FIND_DATAW& data) {
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // Calls `visit` for every entry of `folder` but "." and "..".
 template <typename Visit> void ForEachEntry(const std::string& folder, Visit visit) {
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((folder + "\\*").c_str(), &data));
+    WIN32_FIND_DATAW data;
+    FindHandle search(FindFirstFileW(Wide(folder + "\\*").c_str(), &data));
     if (!search)
         return;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = Utf8(data.cFileName);
         if (name != "." && name != "..")
             visit(folder + "\\" + name, data);
-    } while (FindNextFileA(search.get(), &data));
+    } while (FindNextFileW(search.get(), &data));
 }
 
 void CollectBelow(const std::string& folder, std::vector<std::string>& into) {
-    ForEachEntry(folder, [&](const std::string& full, const WIN32_FIND_DATAA& data) {
+    ForEachEntry(folder, [&](const std::string& full, const WIN32_FIND_DATAW& data) {
         into.push_back(full);
         if (IsRealFolder(data))
             CollectBelow(full, into);
@@ -39,14 +40,15 @@ void CollectBelow(const std::string& folder, std::vector<std::string>& into) {
 } // namespace
 
 void RemoveTree(const std::string& path) {
-    ForEachEntry(path, [](const std::string& full, const WIN32_FIND_DATAA& data) {
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ForEachEntry(path, [](const std::string& full, const WIN32_FIND_DATAW& data) {
+        const std::wstring wide = Wide(full);
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (IsRealFolder(data))
             RemoveTree(full);
-        else if (!DeleteFileA(full.c_str()))
-            RemoveDirectoryA(full.c_str()); // a link to a folder
+        else if (!DeleteFileW(wide.c_str()))
+            RemoveDirectoryW(wide.c_str()); // a link to a folder
     });
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(Wide(path).c_str());
 }
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
@@ -56,15 +58,14 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
 }
 
 void CreateFolders(const std::string& path) {
-    // A backslash that is the trail byte of a double-byte character (表,
-    // ソ) does not end a folder name.
+    // Every backslash byte of a UTF-8 path is a backslash.
     for (size_t i = 3; i <= path.size(); ++i)
-        if (i == path.size() || IsPathDelimiter(path, static_cast<int>(i) + 1))
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+        if (i == path.size() || path[i] == '\\')
+            CreateDirectoryW(Wide(path.substr(0, i)).c_str(), nullptr);
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         throw std::runtime_error("cannot create " + path);
@@ -79,17 +80,17 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string MakeUniqueTempFolder(const std::string& prefix) {
-    char base[MAX_PATH + 1] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, base);
+    wchar_t base[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH, base);
     if (n == 0 || n > MAX_PATH)
         throw std::runtime_error("no temporary folder");
+    const std::string folder = Utf8(base);
     // Shared by every thread: each try takes a number no other try had.
     static std::atomic<unsigned> counter{0};
     for (;;) {
-        const std::string path = std::string(base) + prefix +
-                                 std::to_string(GetCurrentProcessId()) + "_" +
+        const std::string path = folder + prefix + std::to_string(GetCurrentProcessId()) + "_" +
                                  std::to_string(++counter);
-        if (CreateDirectoryA(path.c_str(), nullptr))
+        if (CreateDirectoryW(Wide(path).c_str(), nullptr))
             return path;
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             throw std::runtime_error("cannot create " + path);

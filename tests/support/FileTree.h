@@ -1,5 +1,6 @@
 // Folders and files on disk as the tests and the benchmarks make and check
-// them. No test framework here: the benchmarks use it too.
+// them. No test framework here: the benchmarks use it too. Every path is
+// UTF-8 and goes to the ...W functions; file contents are bytes as given.
 #pragma once
 
 #include <string>

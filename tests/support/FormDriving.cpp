@@ -6,7 +6,7 @@
 #include "platform/ComCtrls.h"
 
 void Click(TWinControl* control) {
-    SendMessageA(GetParent(control->Handle()), WM_COMMAND,
+    SendMessageW(GetParent(control->Handle()), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(control->Handle()), BN_CLICKED),
                  reinterpret_cast<LPARAM>(control->Handle()));
 }
@@ -16,8 +16,8 @@ bool ClickExpandButton(TTreeView* tree, TTreeNode* node) {
     const int middle = (row.top + row.bottom) / 2;
     for (int x = row.left; x < row.right; ++x) {
         if (tree->GetHitTestInfoAt(x, middle) & htOnButton) {
-            SendMessageA(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
-            SendMessageA(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
+            SendMessageW(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
+            SendMessageW(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
             return true;
         }
     }
@@ -47,7 +47,7 @@ FileDialogAnswer::~FileDialogAnswer() {
 }
 
 HICON SystemIcon() {
-    return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+    return CopyIcon(LoadIconW(nullptr, IDI_APPLICATION));
 }
 
 bool SettleIcons(TFmMein& form, DWORD limitMs) {

@@ -1,5 +1,6 @@
 #include "support/IconFixtures.h"
 
+#include "platform/Unicode.h"
 #include "support/FileTree.h"
 
 #include <objbase.h>
@@ -100,9 +101,9 @@ std::vector<std::uint32_t> Render(const std::function<void(HDC, int, int)>& draw
 } // namespace
 
 void MakeProgramWithIcon(const std::string& source, const std::string& path, COLORREF color) {
-    if (!CopyFileA(source.c_str(), path.c_str(), FALSE))
+    if (!CopyFileW(Wide(source).c_str(), Wide(path).c_str(), FALSE))
         throw std::runtime_error("cannot copy " + source + " to " + path);
-    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+    HANDLE update = BeginUpdateResourceW(Wide(path).c_str(), FALSE);
     if (!update)
         throw std::runtime_error("cannot open the resources of " + path);
     const int sizes[] = {16, 32};
@@ -116,14 +117,14 @@ void MakeProgramWithIcon(const std::string& source, const std::string& path, COL
                          static_cast<DWORD>(image.size()), static_cast<WORD>(i + 1)};
         std::memcpy(group.data() + sizeof header + i * sizeof entry, &entry, sizeof entry);
         ok = ok &&
-             UpdateResourceA(update, MAKEINTRESOURCEA(3) /* RT_ICON */, MAKEINTRESOURCEA(i + 1),
+             UpdateResourceW(update, MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(i + 1),
                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), image.data(),
                              static_cast<DWORD>(image.size()));
     }
-    ok = ok && UpdateResourceA(update, MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */,
-                               MAKEINTRESOURCEA(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+    ok = ok && UpdateResourceW(update, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */,
+                               MAKEINTRESOURCEW(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                                group.data(), static_cast<DWORD>(group.size()));
-    if (!EndUpdateResourceA(update, ok ? FALSE : TRUE) || !ok)
+    if (!EndUpdateResourceW(update, ok ? FALSE : TRUE) || !ok)
         throw std::runtime_error("cannot write the icon of " + path);
 }
 
@@ -153,18 +154,15 @@ void MakeIconFile(const std::string& path, COLORREF color) {
 }
 
 void MakeLink(const std::string& linkPath, const std::string& target) {
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&link))))
         throw std::runtime_error("no shell link object");
     IPersistFile* file = nullptr;
-    bool ok = SUCCEEDED(link->SetPath(target.c_str())) &&
+    bool ok = SUCCEEDED(link->SetPath(Wide(target).c_str())) &&
               SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
     if (ok) {
-        const int n = MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, nullptr, 0);
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, &wide[0], n);
-        ok = SUCCEEDED(file->Save(wide.c_str(), TRUE));
+        ok = SUCCEEDED(file->Save(Wide(linkPath).c_str(), TRUE));
         file->Release();
     }
     link->Release();

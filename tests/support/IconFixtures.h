@@ -1,6 +1,6 @@
 // Files whose icons differ the way a user's files do: small real programs
 // each with an icon of its own, shortcuts to them, documents of many types.
-// No test framework here: the benchmarks use it too.
+// No test framework here: the benchmarks use it too. Paths are UTF-8.
 #pragma once
 
 #include <cstdint>

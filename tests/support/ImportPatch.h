@@ -14,7 +14,9 @@ bool WriteImportSlot(void** slot, void* value);
 
 class ScopedImportPatch {
 public:
-    // `function` is the imported name (for instance "SHGetFileInfoA").
+    // `function` is the imported name exactly (for instance
+    // "SHGetFileInfoW": the program calls the ...W forms, and a stand-in
+    // must have the signature of the form it replaces).
     ScopedImportPatch(const char* function, void* replacement);
     ~ScopedImportPatch();
     ScopedImportPatch(const ScopedImportPatch&) = delete;

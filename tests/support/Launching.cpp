@@ -5,6 +5,7 @@
 
 #include "support/MenuDriver.h"
 #include "platform/SysUtils.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
 std::string ParentOf(const std::string& path) {
@@ -22,7 +23,7 @@ std::string FieldValue(const std::string& line, const std::string& key) {
 
 std::vector<MarkerRecord> ReadMarkerRecords(const std::string& file) {
     std::vector<MarkerRecord> records;
-    if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(Wide(file).c_str()) == INVALID_FILE_ATTRIBUTES)
         return records;
     std::string bytes;
     try {
@@ -62,16 +63,17 @@ std::vector<MarkerRecord> WaitForMarkerRecords(const std::string& file, size_t c
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
     : FName(std::move(name)) {
-    char buffer[32768];
-    const DWORD n = GetEnvironmentVariableA(FName.c_str(), buffer, sizeof buffer);
-    FHadValue = n > 0 && n < sizeof buffer;
+    std::vector<wchar_t> buffer(32768);
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    const DWORD n = GetEnvironmentVariableW(Wide(FName).c_str(), buffer.data(), size);
+    FHadValue = n > 0 && n < size;
     if (FHadValue)
-        FOldValue.assign(buffer, n);
-    SetEnvironmentVariableA(FName.c_str(), value.c_str());
+        FOldValue = Utf8(std::wstring_view(buffer.data(), n));
+    SetEnvironmentVariableW(Wide(FName).c_str(), Wide(value).c_str());
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-    SetEnvironmentVariableA(FName.c_str(), FHadValue ? FOldValue.c_str() : nullptr);
+    SetEnvironmentVariableW(Wide(FName).c_str(), FHadValue ? Wide(FOldValue).c_str() : nullptr);
 }
 
 // ------------------------------------------------------------ registry
@@ -82,7 +84,7 @@ ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string subKey, std::str
     // The keys on the way that do not exist yet, to be removed afterwards.
     for (std::string path = FSubKey;;) {
         HKEY existing = nullptr;
-        if (RegOpenKeyExA(FRoot, path.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(FRoot, Wide(path).c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
             RegCloseKey(existing);
             break;
         }
@@ -93,69 +95,80 @@ ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string subKey, std::str
         path.resize(end);
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExA(FRoot, FSubKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(FRoot, Wide(FSubKey).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
         return;
-    char buffer[4096];
+    const std::wstring valueName = Wide(FName);
+    // The old value is kept as the bytes it had, whatever its type.
+    BYTE buffer[8192];
     DWORD size = sizeof buffer;
-    if (RegQueryValueExA(key, FName.c_str(), nullptr, &FOldType, reinterpret_cast<BYTE*>(buffer),
-                         &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &FOldType, buffer, &size) ==
+        ERROR_SUCCESS) {
         FHadValue = true;
-        FOldValue.assign(buffer, size);
+        FOldValue.assign(reinterpret_cast<const char*>(buffer), size);
     }
-    FOk =
-        RegSetValueExA(key, FName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+    const std::wstring data = Wide(value);
+    FOk = RegSetValueExW(key, valueName.c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(data.c_str()),
+                         static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
 }
 
 ScopedRegistryValue::~ScopedRegistryValue() {
     if (!FCreatedKeys.empty()) {
         for (const auto& created : FCreatedKeys)
-            RegDeleteKeyA(FRoot, created.c_str());
+            RegDeleteKeyW(FRoot, Wide(created).c_str());
         return;
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExA(FRoot, FSubKey.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(FRoot, Wide(FSubKey).c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS)
         return;
     if (FHadValue)
-        RegSetValueExA(key, FName.c_str(), 0, FOldType,
+        RegSetValueExW(key, Wide(FName).c_str(), 0, FOldType,
                        reinterpret_cast<const BYTE*>(FOldValue.data()),
                        static_cast<DWORD>(FOldValue.size()));
     else
-        RegDeleteValueA(key, FName.c_str());
+        RegDeleteValueW(key, Wide(FName).c_str());
     RegCloseKey(key);
 }
 
 ScopedRegistryKeyRemoval::ScopedRegistryKeyRemoval(HKEY root, std::string subKey)
     : FRoot(root), FSubKey(std::move(subKey)) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(FRoot, FSubKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(FRoot, Wide(FSubKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     for (DWORD i = 0;; ++i) {
-        char name[256], data[4096];
-        DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data),
+        wchar_t name[256];
+        wchar_t data[4096];
+        DWORD nameSize = 256, dataSize = sizeof data, type = 0;
+        if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data),
                           &dataSize) != ERROR_SUCCESS)
             break;
-        if (type == REG_SZ)
-            FValues.emplace_back(std::string(name, nameSize),
-                                 std::string(data, dataSize ? dataSize - 1 : 0));
+        if (type != REG_SZ)
+            continue;
+        // The size is in bytes and counts the final NUL, when there is one.
+        std::wstring_view text(data, dataSize / sizeof(wchar_t));
+        if (!text.empty() && text.back() == L'\0')
+            text.remove_suffix(1);
+        FValues.emplace_back(Utf8(std::wstring_view(name, nameSize)), Utf8(text));
     }
     RegCloseKey(key);
-    FRemoved = RegDeleteKeyA(FRoot, FSubKey.c_str()) == ERROR_SUCCESS;
+    FRemoved = RegDeleteKeyW(FRoot, Wide(FSubKey).c_str()) == ERROR_SUCCESS;
 }
 
 ScopedRegistryKeyRemoval::~ScopedRegistryKeyRemoval() {
     if (!FRemoved)
         return;
     HKEY key = nullptr;
-    if (RegCreateKeyExA(FRoot, FSubKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExW(FRoot, Wide(FSubKey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return;
-    for (const auto& [name, data] : FValues)
-        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                       static_cast<DWORD>(data.size() + 1));
+    for (const auto& [name, value] : FValues) {
+        const std::wstring data = Wide(value);
+        RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    }
     RegCloseKey(key);
 }
 
@@ -163,21 +176,18 @@ ScopedRegistryKeyRemoval::~ScopedRegistryKeyRemoval() {
 
 bool MakeShortcut(const std::string& linkPath, const std::string& target,
                   const std::string& arguments, const std::string& workDir) {
-    ComPtr<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 link.out())))
         return false;
-    if (FAILED(link->SetPath(target.c_str())))
+    if (FAILED(link->SetPath(Wide(target).c_str())))
         return false;
-    if (!arguments.empty() && FAILED(link->SetArguments(arguments.c_str())))
+    if (!arguments.empty() && FAILED(link->SetArguments(Wide(arguments).c_str())))
         return false;
-    if (!workDir.empty() && FAILED(link->SetWorkingDirectory(workDir.c_str())))
+    if (!workDir.empty() && FAILED(link->SetWorkingDirectory(Wide(workDir).c_str())))
         return false;
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.out())))
         return false;
-    const int n = MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide.data(), n);
-    return SUCCEEDED(file->Save(wide.c_str(), TRUE));
+    return SUCCEEDED(file->Save(Wide(linkPath).c_str(), TRUE));
 }

@@ -1,7 +1,8 @@
 // Helpers for tests that start programs: the marker program's records,
 // shortcuts, and registry and environment changes that are undone
 // afterwards. Child processes that never outlive a test (ChildProcess) and
-// Linux paths made Windows ones (WindowsPathOf) come with it.
+// Linux paths made Windows ones (WindowsPathOf) come with it. Every text
+// (paths, names, values, command lines) is UTF-8.
 #pragma once
 
 #include <string>
@@ -26,7 +27,8 @@ struct MarkerRecord {
     unsigned Show = 0;  // STARTUPINFO.wShowWindow
 };
 
-// The complete records in the marker's output file (none if it is missing).
+// The complete records in the marker's output file (none if it is missing);
+// the marker writes them in UTF-8.
 std::vector<MarkerRecord> ReadMarkerRecords(const std::string& file);
 // Waits (handling this thread's messages) until the file holds `count`
 // records or the timeout passes; returns what it holds then.
@@ -47,7 +49,8 @@ private:
     std::string FOldValue;
 };
 
-// Sets a registry value (REG_SZ; empty name: the key's default value);
+// Sets a registry value (REG_SZ, written with the W functions; empty name:
+// the key's default value);
 // puts back the old value, or removes the keys it created, when it goes.
 class ScopedRegistryValue {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Forms.h"
+#include "platform/Unicode.h"
 #include "support/TopWindows.h"
 
 std::vector<HWND> VisibleMenuWindows(DWORD process) {
@@ -14,7 +15,7 @@ std::vector<HWND> VisibleMenuWindows(DWORD process) {
 }
 
 HMENU MenuOfWindow(HWND menuWindow) {
-    return reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+    return reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
 }
 
 HWND WaitForMenuWindow(const std::vector<HMENU>& known, DWORD timeoutMs) {
@@ -34,15 +35,15 @@ std::vector<std::string> MenuTexts(HMENU menu) {
     std::vector<std::string> texts;
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
-        char text[512] = {};
-        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        texts.emplace_back(text);
+        wchar_t text[512] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 512, MF_BYPOSITION);
+        texts.push_back(Utf8(text));
     }
     return texts;
 }
 
 void PostMenuKey(HWND menuWindow, WPARAM key) {
-    PostMessageA(menuWindow, WM_KEYDOWN, key, 1);
+    PostMessageW(menuWindow, WM_KEYDOWN, key, 1);
     Sleep(30); // the menu loop handles one key before the next arrives
 }
 
@@ -59,7 +60,7 @@ MenuScript::MenuScript(std::function<void(HWND menuWindow)> script, DWORD timeou
               if (open.empty())
                   break;
               for (HWND window : open)
-                  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+                  PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);
               Sleep(50);
           }
       }) {}

@@ -19,7 +19,7 @@ HMENU MenuOfWindow(HWND menuWindow);
 // Waits (up to timeoutMs) for a visible popup-menu window showing a menu
 // other than the ones in `known`; 0 on timeout.
 HWND WaitForMenuWindow(const std::vector<HMENU>& known, DWORD timeoutMs = 5000);
-// The native texts of a menu's items.
+// The native texts of a menu's items, in UTF-8.
 std::vector<std::string> MenuTexts(HMENU menu);
 // Posts one key press to a popup-menu window.
 void PostMenuKey(HWND menuWindow, WPARAM key);

@@ -9,12 +9,13 @@
 
 #include "platform/Forms.h"
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include "launch/ShellLink.h"
 
 namespace {
 
 bool IsFolderPath(const std::string& path) {
-    const DWORD attr = GetFileAttributesA(path.c_str());
+    const DWORD attr = GetFileAttributesW(Wide(path).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -34,8 +35,9 @@ const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TestEnv
 } // namespace
 
 std::string ReadFileBytes(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
+    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
     if (!file)
         throw std::runtime_error("cannot read " + path);
     std::string bytes;
@@ -81,28 +83,26 @@ void PumpMessages() {
 }
 
 std::string Printable(const std::string& bytes) {
-    const int n =
-        MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const int size = static_cast<int>(bytes.size());
+    if (bytes.empty() ||
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0) > 0)
+        return bytes;
+    const int n = MultiByteToWideChar(932, 0, bytes.data(), size, nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
-    return utf8;
+    MultiByteToWideChar(932, 0, bytes.data(), size, wide.data(), n);
+    return "[cp932]" + Utf8(wide);
 }
 
 namespace {
 
 std::string UnixPathOf(const std::string& path) {
+    // Its answer is in the Unix file system's encoding, UTF-8 here.
     using GetUnixName = char*(__cdecl*)(const wchar_t*);
     auto getUnixName = reinterpret_cast<GetUnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!getUnixName)
         return std::string();
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    char* unixName = getUnixName(wide.c_str());
+    char* unixName = getUnixName(Wide(path).c_str());
     if (!unixName)
         return std::string();
     std::string result = unixName;
@@ -119,11 +119,11 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
         return false;
     std::string command = "/bin/ln -s '" + unixTarget + "' '" + UnixPathOf(ExtractFileDir(link)) +
                           "/" + ExtractFileName(link) + "'";
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::string commandLine = "/bin/sh -c \"" + command + "\"";
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    std::wstring commandLine = Wide("/bin/sh -c \"" + command + "\"");
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
     CloseHandle(process.hThread);
@@ -147,18 +147,21 @@ std::vector<TMenuItem*> AllItems(TMenuItem* root) {
 }
 
 HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point) {
-    size_t bytes = 1;
-    for (const auto& name : names)
-        bytes += name.size() + 1;
-    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+    std::vector<std::wstring> wide;
+    size_t chars = 1;
+    for (const auto& name : names) {
+        wide.push_back(Wide(name));
+        chars += wide.back().size() + 1;
+    }
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
     auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
     header->pFiles = sizeof(DROPFILES);
     header->pt = point;
     header->fNC = FALSE;
-    header->fWide = FALSE;
-    char* p = reinterpret_cast<char*>(header + 1);
-    for (const auto& name : names) {
-        std::memcpy(p, name.c_str(), name.size() + 1);
+    header->fWide = TRUE;
+    auto* p = reinterpret_cast<wchar_t*>(header + 1);
+    for (const auto& name : wide) {
+        std::memcpy(p, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
         p += name.size() + 1;
     }
     GlobalUnlock(drop);

@@ -14,9 +14,11 @@
 #include "platform/Menus.h"
 
 // Makes `link` a folder link to `target` (under Wine: a Linux symbolic
-// link, which shows as a folder). False when the system refuses.
+// link, which shows as a folder). False when the system refuses. Paths are
+// UTF-8, as everywhere in the tests.
 bool MakeFolderLink(const std::string& link, const std::string& target);
 
+// The bytes of a file, as they are on disk; `path` is UTF-8.
 std::string ReadFileBytes(const std::string& path);
 
 // Records every message box and answers it; restores the real boxes when
@@ -51,13 +53,17 @@ public:
 // Handles the messages waiting in this thread's queue.
 void PumpMessages();
 
-// Cp932 text from UTF-8 source literals is compiled as cp932 already; this
-// turns a test's byte string into something readable in failure output.
+// A test's byte string made readable in failure output: a UTF-8 text (every
+// text in memory, on screen, in a file name) as it is; other bytes (a list or
+// settings file's code page 932 contents) decoded from code page 932 and
+// marked "[cp932]", so that a comparison of two Printables still tells the
+// two encodings apart.
 std::string Printable(const std::string& bytes);
 
 // Every item below root, depth first (a parent before its children).
 std::vector<TMenuItem*> AllItems(TMenuItem* root);
 
-// A drop as the shell makes it: ANSI names after the header, each
-// NUL-terminated, then one more NUL. The receiver frees it (DragFinish).
+// A drop as the shell makes it: UTF-16 names (fWide) after the header, each
+// NUL-terminated, then one more NUL; `names` are UTF-8. The receiver frees
+// it (DragFinish).
 HGLOBAL MakeDrop(const std::vector<std::string>& names, POINT point);

@@ -1,5 +1,7 @@
 #include "support/TopWindows.h"
 
+#include "platform/Unicode.h"
+
 namespace {
 
 struct WindowSearch {
@@ -27,22 +29,43 @@ std::vector<HWND> TopLevelWindows(DWORD process, const std::string& className) {
 }
 
 std::string ClassNameOf(HWND window) {
-    char name[256] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return Utf8(name);
 }
 
 ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder,
                            const STARTUPINFOA* startup) {
-    STARTUPINFOA info{};
-    if (startup)
-        info = *startup;
+    // The caller's request as the W call takes it; its texts (desktop,
+    // title) are UTF-8, as every text of the tests.
+    STARTUPINFOW info{};
+    std::wstring desktop, title;
+    if (startup) {
+        info.dwX = startup->dwX;
+        info.dwY = startup->dwY;
+        info.dwXSize = startup->dwXSize;
+        info.dwYSize = startup->dwYSize;
+        info.dwXCountChars = startup->dwXCountChars;
+        info.dwYCountChars = startup->dwYCountChars;
+        info.dwFillAttribute = startup->dwFillAttribute;
+        info.dwFlags = startup->dwFlags;
+        info.wShowWindow = startup->wShowWindow;
+        if (startup->lpDesktop) {
+            desktop = Wide(startup->lpDesktop);
+            info.lpDesktop = desktop.data();
+        }
+        if (startup->lpTitle) {
+            title = Wide(startup->lpTitle);
+            info.lpTitle = title.data();
+        }
+    }
     info.cb = sizeof info;
     info.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
     PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &info, &process))
+    std::wstring line = Wide(commandLine);
+    const std::wstring wideFolder = Wide(folder);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                        folder.empty() ? nullptr : wideFolder.c_str(), &info, &process))
         return;
     FProcess.reset(process.hProcess);
     CloseHandle(process.hThread);
@@ -51,13 +74,14 @@ ChildProcess::ChildProcess(const std::string& commandLine, const std::string& fo
 
 ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder,
                            const std::function<bool(HANDLE process, HANDLE thread)>& beforeRun) {
-    STARTUPINFOA info{};
+    STARTUPINFOW info{};
     info.cb = sizeof info;
     PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+    std::wstring line = Wide(commandLine);
+    const std::wstring wideFolder = Wide(folder);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                         DETACHED_PROCESS | CREATE_SUSPENDED, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &info, &process))
+                        folder.empty() ? nullptr : wideFolder.c_str(), &info, &process))
         return;
     KernelHandle thread(process.hThread);
     KernelHandle handle(process.hProcess);

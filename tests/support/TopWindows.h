@@ -1,6 +1,7 @@
 // Other processes as the tests and the benchmarks start and watch them:
 // child processes that never outlive their owner, and the top-level
 // windows of a process. No test framework here: the benchmarks use it too.
+// Texts (class names, command lines, folders) are UTF-8.
 #pragma once
 
 #include <functional>
@@ -24,8 +25,9 @@ std::string ClassNameOf(HWND window);
 // own handle) if it is still running when the object goes.
 class ChildProcess {
 public:
-    // `commandLine` as CreateProcessA takes it; `folder` empty: the
-    // caller's current folder.
+    // `commandLine` as CreateProcessW takes it, in UTF-8; `folder` empty:
+    // the caller's current folder. Of `startup`, the flags, show request,
+    // position, sizes and texts (UTF-8, despite the A structure) count.
     ChildProcess(const std::string& commandLine, const std::string& folder = "",
                  const STARTUPINFOA* startup = nullptr);
     // Started suspended: `beforeRun` gets the process and its main thread

@@ -21,16 +21,16 @@ namespace {
 // The splash is the only borderless form of the program.
 bool SplashShown() {
     HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, "TDorvaneForm", nullptr)) != nullptr)
-        if (IsWindowVisible(window) && !(GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION))
+    while ((window = FindWindowExW(nullptr, window, L"TDorvaneForm", nullptr)) != nullptr)
+        if (IsWindowVisible(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION))
             return true;
     return false;
 }
 
 BOOL CALLBACK FindTabControl(HWND child, LPARAM result) {
-    char name[64] = {};
-    GetClassNameA(child, name, sizeof name);
-    if (lstrcmpiA(name, WC_TABCONTROLA) == 0) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpiW(name, WC_TABCONTROLW) == 0) {
         *reinterpret_cast<HWND*>(result) = child;
         return FALSE;
     }
@@ -42,7 +42,7 @@ BOOL CALLBACK FindTabControl(HWND child, LPARAM result) {
 // when the start-up has finished.
 HWND ReadyMainWindow() {
     for (int waited = 0; waited < 60000; waited += 20) {
-        HWND main = FindWindowA("TDorvaneForm", "Dorvane v1.00");
+        HWND main = FindWindowW(L"TDorvaneForm", L"Dorvane v1.00");
         if (main && !SplashShown())
             return main;
         Sleep(20);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(argv[1], "close") == 0)
-        return PostMessageA(main, WM_CLOSE, 0, 0) ? 0 : 1;
+        return PostMessageW(main, WM_CLOSE, 0, 0) ? 0 : 1;
     if (std::strcmp(argv[1], "tab") == 0 && argc > 2) {
         HWND tabs = nullptr;
         EnumChildWindows(main, FindTabControl, reinterpret_cast<LPARAM>(&tabs));
@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
         // processes).
         const int index = std::atoi(argv[2]);
         for (int tries = 0; tries < 8; ++tries) {
-            const int current = static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+            const int current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
             if (current == index)
                 return 0;
             const WPARAM key = current < index ? VK_RIGHT : VK_LEFT;
-            SendMessageA(tabs, WM_KEYDOWN, key, 0);
-            SendMessageA(tabs, WM_KEYUP, key, 0);
+            SendMessageW(tabs, WM_KEYDOWN, key, 0);
+            SendMessageW(tabs, WM_KEYUP, key, 0);
         }
         return 1;
     }
