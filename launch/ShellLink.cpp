@@ -49,7 +49,18 @@ void ResolveShortcut(const std::string& sourcePath, TShellOptions& options) {
         // Arguments may be longer than a path (up to INFOTIPSIZE).
         wchar_t buffer[INFOTIPSIZE] = {};
         WIN32_FIND_DATAW findData{};
-        if (SUCCEEDED(link->GetPath(buffer, MAX_PATH, &findData, SLGP_UNCPRIORITY)))
+        // The target's item list holds its name whole; some shells answer
+        // GetPath from a copy in the ANSI code page, with "?" for what it
+        // lacks.
+        LPITEMIDLIST target = nullptr;
+        if (SUCCEEDED(link->GetIDList(&target)) && target) {
+            if (SHGetPathFromIDListW(target, buffer))
+                options.Path = Utf8(buffer);
+            CoTaskMemFree(target);
+        }
+        buffer[0] = L'\0';
+        if (options.Path.empty() &&
+            SUCCEEDED(link->GetPath(buffer, MAX_PATH, &findData, SLGP_UNCPRIORITY)))
             options.Path = Utf8(buffer);
         buffer[0] = L'\0';
         if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH)))

@@ -318,7 +318,11 @@ std::string TStringList::Text() const {
 }
 
 void TStringList::LoadFromFile(const std::string& fileName) {
-    SetText(FromAnsi(ReadWholeFile(fileName)));
+    // Lines are cut in the file's own bytes first: a damaged double-byte
+    // character before a line end must not swallow the line end.
+    SetText(ReadWholeFile(fileName));
+    for (Item& item : FItems)
+        item.text = std::make_shared<const std::string>(FromAnsi(*item.text));
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {

@@ -3,7 +3,6 @@
 // as Windows and the shell load DLLs on demand (delay-loaded imports,
 // shell extensions). Under Wine the system's own on-demand loads do not
 // follow the program's search rule, so this stands in for them.
-#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -13,9 +12,9 @@ namespace {
 BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    char text[64] = {};
-    GetWindowTextA(window, text, sizeof text);
-    if (process == GetCurrentProcessId() && std::string(text) == "Dorvane v1.00") {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    if (process == GetCurrentProcessId() && std::wstring(text) == L"Dorvane v1.00") {
         *reinterpret_cast<bool*>(found) = true;
         return FALSE;
     }
@@ -23,14 +22,17 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
 }
 
 DWORD WINAPI LoadWhenStarted(LPVOID) {
-    const char* name = std::getenv("DORVANE_LOAD_LATER");
-    if (!name)
+    std::wstring name(32768, L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"DORVANE_LOAD_LATER", name.data(),
+                                            static_cast<DWORD>(name.size()));
+    if (n == 0 || n >= name.size())
         return 0;
+    name.resize(n);
     for (int i = 0; i < 400; ++i) {
         bool found = false;
         EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
         if (found) {
-            LoadLibraryA(name); // kept: the program may use it
+            LoadLibraryW(name.c_str()); // kept: the program may use it
             return 0;
         }
         Sleep(50);

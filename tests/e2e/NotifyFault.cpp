@@ -1,5 +1,5 @@
 // Loaded into dorvane.exe before it runs: points the program's import of
-// Shell_NotifyIconA at a stand-in that refuses the first adds, as the shell
+// Shell_NotifyIconW at a stand-in that refuses the first adds, as the shell
 // does at a logon before the taskbar exists. How many comes from the
 // environment variable DORVANE_REFUSED_ADDS (inherited from the test).
 #include <cstdlib>
@@ -11,11 +11,11 @@
 
 namespace {
 
-using NotifyFunc = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
+using NotifyFunc = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
 NotifyFunc RealNotify = nullptr;
 LONG RefusedAdds = 0;
 
-BOOL WINAPI RefusingNotify(DWORD message, PNOTIFYICONDATAA data) {
+BOOL WINAPI RefusingNotify(DWORD message, PNOTIFYICONDATAW data) {
     if (message == NIM_ADD && InterlockedDecrement(&RefusedAdds) >= 0) {
         SetLastError(ERROR_TIMEOUT);
         return FALSE;
@@ -26,7 +26,7 @@ BOOL WINAPI RefusingNotify(DWORD message, PNOTIFYICONDATAA data) {
 void InstallFault() {
     const char* count = std::getenv("DORVANE_REFUSED_ADDS");
     RefusedAdds = count ? std::atoi(count) : 0;
-    for (void** slot : ImportSlots("Shell_NotifyIconA")) {
+    for (void** slot : ImportSlots("Shell_NotifyIconW")) {
         RealNotify = reinterpret_cast<NotifyFunc>(*slot);
         WriteImportSlot(slot, reinterpret_cast<void*>(&RefusingNotify));
     }

@@ -2,15 +2,21 @@
 // name: when loaded, it leaves the file "planted.mark" in its own folder.
 #include <windows.h>
 
+#include <string>
+
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
     if (reason != DLL_PROCESS_ATTACH)
         return TRUE;
-    char path[MAX_PATH + 16] = {};
-    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
-    while (n > 0 && path[n - 1] != '\\')
+    // The program's folder may have any name: ask for it in UTF-16.
+    std::wstring path(32768, L'\0');
+    DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size())
+        return TRUE;
+    while (n > 0 && path[n - 1] != L'\\')
         --n;
-    lstrcpyA(path + n, "planted.mark");
-    HANDLE mark = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    path.resize(n);
+    path += L"planted.mark";
+    HANDLE mark = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (mark != INVALID_HANDLE_VALUE)
         CloseHandle(mark);
     return TRUE;

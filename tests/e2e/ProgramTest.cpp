@@ -7,6 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include "support/Launching.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
@@ -50,9 +54,29 @@ std::vector<HWND> ChildWindowsOf(HWND parent, const std::string& className) {
 }
 
 std::string WindowText(HWND hwnd) {
-    char text[256] = {};
-    GetWindowTextA(hwnd, text, sizeof text);
-    return text;
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    return Utf8(text);
+}
+
+// A message box's text.
+std::string BoxText(HWND box) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    return Utf8(text);
+}
+
+// The bytes of a text in code page 932, as the list and settings files hold
+// them.
+std::string Cp932(const std::string& text) {
+    const std::optional<std::string> bytes = ToAnsi(text);
+    if (!bytes)
+        throw std::runtime_error("not in code page 932: " + text);
+    return *bytes;
+}
+
+bool OnDisk(const std::string& path) {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Memory in another process, freed when it goes.
@@ -98,23 +122,23 @@ std::vector<ShownIcon> NotificationArea() {
             RemoteMemory remote(process.get(), 4096);
             if (!remote.Address())
                 break;
-            const int tools = static_cast<int>(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+            const int tools = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
             for (int i = 0; i < tools; ++i) {
-                TTTOOLINFOA tool{};
+                TTTOOLINFOW tool{};
                 tool.cbSize = sizeof tool;
-                tool.lpszText = remote.Address() + 1024;
-                char text[256] = {};
+                tool.lpszText = reinterpret_cast<wchar_t*>(remote.Address() + 1024);
+                wchar_t text[256] = {};
                 if (!WriteProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
                                         nullptr) ||
                     !WriteProcessMemory(process.get(), tool.lpszText, text, sizeof text, nullptr) ||
-                    !SendMessageA(tooltip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i),
+                    !SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
                                   reinterpret_cast<LPARAM>(remote.Address())) ||
                     !ReadProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
                                        nullptr) ||
                     !ReadProcessMemory(process.get(), remote.Address() + 1024, text,
-                                       sizeof text - 1, nullptr))
+                                       sizeof text - sizeof text[0], nullptr))
                     continue;
-                tips[tool.hwnd] = text;
+                tips[tool.hwnd] = Utf8(text);
             }
         }
         for (HWND icon : ChildWindowsOf(tray, "__winex11_tray_icon"))
@@ -176,13 +200,14 @@ double Likeness(HWND window, HICON icon) {
 
 // Has the suspended program load `dll` before its first instruction.
 bool LoadBeforeStart(HANDLE process, HANDLE thread, const std::string& dll) {
-    const size_t size = dll.size() + 1;
+    const std::wstring wide = Wide(dll);
+    const size_t size = (wide.size() + 1) * sizeof(wchar_t);
     void* name = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!name || !WriteProcessMemory(process, name, dll.c_str(), size, nullptr))
+    if (!name || !WriteProcessMemory(process, name, wide.c_str(), size, nullptr))
         return false;
     // Wine maps its system DLLs at the same address in every process.
     auto load = reinterpret_cast<PAPCFUNC>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
     return load && QueueUserAPC(load, thread, reinterpret_cast<ULONG_PTR>(name)) != 0;
 }
 
@@ -216,14 +241,13 @@ private:
             for (HWND box : TopLevelWindows(FProcess, "#32770")) {
                 if (!IsWindowVisible(box))
                     continue;
-                char text[1024] = {};
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                const std::string text = BoxText(box);
                 {
                     std::lock_guard<std::mutex> lock(FMutex);
                     FTexts.push_back(text);
                 }
                 const int button = GetDlgItem(box, IDCANCEL) ? IDCANCEL : IDOK;
-                PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                              reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
                 Sleep(200);
             }
@@ -241,10 +265,11 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(GetACP(), 932u);
-        ASSERT_TRUE(CopyFileA(WindowsPathOf(DORVANE_PROGRAM_EXE).c_str(), exe.c_str(), FALSE));
-        const std::string marker = WindowsPathOf(DORVANE_MARKER_EXE);
+        ASSERT_TRUE(
+            CopyFileW(Wide(WindowsPathOf(DORVANE_PROGRAM_EXE)).c_str(), Wide(exe).c_str(), FALSE));
+        const std::wstring marker = Wide(WindowsPathOf(DORVANE_MARKER_EXE));
         for (const std::string& program : {first, second})
-            ASSERT_TRUE(CopyFileA(marker.c_str(), program.c_str(), FALSE));
+            ASSERT_TRUE(CopyFileW(marker.c_str(), Wide(program).c_str(), FALSE));
     }
 
     // Starts the program and waits for its hidden main window and its
@@ -253,10 +278,10 @@ protected:
     // boxes itself.
     void Start(const std::string& dll = "", bool answerBoxes = true) {
         if (dll.empty())
-            process = std::make_unique<ChildProcess>(Quoted(exe), launcherFolder);
+            process = std::make_unique<ChildProcess>(Quoted(startedExe), launcherFolder);
         else
             process = std::make_unique<ChildProcess>(
-                Quoted(exe), launcherFolder,
+                Quoted(startedExe), launcherFolder,
                 [&](HANDLE child, HANDLE thread) { return LoadBeforeStart(child, thread, dll); });
         ASSERT_TRUE(process->Started());
         if (answerBoxes)
@@ -287,7 +312,7 @@ protected:
     // process's menu, so the menus are checked by what their items do.
     void PickFromTrayMenu(LPARAM button, int downs) {
         ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
-        ASSERT_TRUE(PostMessageA(trayWindow, kTrayMessage, kTrayIconId, button));
+        ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, button));
         HWND menuWindow = WaitForMenuWindow({}, 10000);
         ASSERT_NE(menuWindow, nullptr) << "no popup menu";
         DWORD owner = 0;
@@ -307,21 +332,26 @@ protected:
         return text;
     }
 
+    // `expectedList` is the list as text: the file holds it in code page
+    // 932, as does the settings file the list file's path.
     void ExpectFilesWritten(const std::string& expectedList) {
-        EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(expectedList));
-        const std::string ini = programFolder + "\\qelmor.ini";
-        const std::pair<const char*, const char*> keys[] = {
-            {"Folder", "Expand"}, {"Regist", "Multi"}, {"Regist", "DDReg"},
-            {"Text", "print1"},   {"Text", "print2"},  {"File", "Load"},
+        EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(Cp932(expectedList)));
+        const std::wstring ini = Wide(programFolder + "\\qelmor.ini");
+        const std::pair<const wchar_t*, const wchar_t*> keys[] = {
+            {L"Folder", L"Expand"}, {L"Regist", L"Multi"}, {L"Regist", L"DDReg"},
+            {L"Text", L"print1"},   {L"Text", L"print2"},  {L"File", L"Load"},
         };
         for (const auto& [section, key] : keys) {
-            char value[512] = {};
-            GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, ini.c_str());
-            EXPECT_STRNE(value, "<none>") << section << "/" << key;
+            wchar_t value[512] = {};
+            GetPrivateProfileStringW(section, key, L"<none>", value, 512, ini.c_str());
+            EXPECT_NE(Utf8(value), "<none>") << Utf8(section) << "/" << Utf8(key);
         }
-        char load[512] = {};
-        GetPrivateProfileStringA("File", "Load", "", load, sizeof load, ini.c_str());
-        EXPECT_EQ(Printable(load), Printable(listFile));
+        wchar_t load[512] = {};
+        GetPrivateProfileStringW(L"File", L"Load", L"", load, 512, ini.c_str());
+        EXPECT_EQ(Printable(Utf8(load)), Printable(listFile));
+        const std::string bytes = ReadFileBytes(programFolder + "\\qelmor.ini");
+        EXPECT_NE(bytes.find("\r\nLoad=" + Cp932(listFile) + "\r\n"), std::string::npos)
+            << Printable(bytes);
     }
 
     void ExpectEndsWithin(DWORD ms) {
@@ -332,6 +362,7 @@ protected:
     TempFolder folder;
     const std::string programFolder = folder.Folder("prog ソ dir");
     const std::string exe = programFolder + "\\dorvane.exe";
+    std::string startedExe = exe; // what Start starts
     const std::string listFile = programFolder + "\\default.dvn";
     const std::string launcherFolder = folder.Folder("started in");
     const std::string first = folder.Folder("progs") + "\\first marker.exe";
@@ -347,7 +378,7 @@ protected:
 TEST_F(Program, LaunchesFromTheTrayAndSavesWhenClosedByItsMenu) {
     // The list as the program reads it: an entry gone since is dropped.
     folder.File("prog ソ dir\\default.dvn",
-                first + "\r\n" + folder / "gone.exe" + "\r\n" + second + "\r\n");
+                Cp932(first + "\r\n" + folder / "gone.exe" + "\r\n" + second + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
 
     // Right button: the launcher menu, its second entry is the second program.
@@ -382,16 +413,40 @@ TEST_F(Program, LaunchesFromTheTrayAndSavesWhenClosedByItsMenu) {
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
+TEST_F(Program, RunsFromAFolderTheCodePageCannotHoldAndFindsItsListThere) {
+    // The settings file cannot hold the folder's name: the default list is
+    // named by its plain name, which always means the program's folder.
+    const std::string otherFolder = folder.Folder("prog ☃ ü");
+    startedExe = otherFolder + "\\dorvane.exe";
+    ASSERT_TRUE(CopyFileW(Wide(exe).c_str(), Wide(startedExe).c_str(), FALSE));
+    const std::string otherList = otherFolder + "\\default.dvn";
+    folder.File("prog ☃ ü\\default.dvn", Cp932(second + "\r\n" + first + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(second));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(otherList)),
+              Printable(Cp932(second + "\r\n" + first + "\r\n")));
+    const std::string ini = ReadFileBytes(otherFolder + "\\qelmor.ini");
+    EXPECT_NE(ini.find("\r\nLoad=default.dvn\r\n"), std::string::npos) << Printable(ini);
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
 TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
-    folder.File("prog ソ dir\\default.dvn", second + "\r\n" + first + "\r\n");
+    folder.File("prog ソ dir\\default.dvn", Cp932(second + "\r\n" + first + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
     // Gone before the query: what is found afterwards, the query wrote.
-    ASSERT_TRUE(DeleteFileA(listFile.c_str()));
-    ASSERT_EQ(GetFileAttributesA((programFolder + "\\qelmor.ini").c_str()),
-              INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(DeleteFileW(Wide(listFile).c_str()));
+    ASSERT_FALSE(OnDisk(programFolder + "\\qelmor.ini"));
 
     DWORD_PTR answer = 0;
-    ASSERT_NE(SendMessageTimeoutA(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+    ASSERT_NE(SendMessageTimeoutW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
                                   SMTO_ABORTIFHUNG, 15000, &answer),
               0)
         << "no answer";
@@ -399,8 +454,8 @@ TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     ExpectFilesWritten(second + "\r\n" + first + "\r\n");
 
     // The program still runs behind its icon; closing it saves again.
-    ASSERT_TRUE(DeleteFileA(listFile.c_str()));
-    ASSERT_TRUE(DeleteFileA((programFolder + "\\qelmor.ini").c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(listFile).c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(programFolder + "\\qelmor.ini").c_str()));
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
     ExpectFilesWritten(second + "\r\n" + first + "\r\n");
@@ -409,11 +464,11 @@ TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
 }
 
 TEST_F(Program, StopsWhenTheLogonReallyEndsAndSavesAgainAtItsEnd) {
-    folder.File("prog ソ dir\\default.dvn", first + "\r\n" + second + "\r\n");
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
     const auto send = [&](UINT message, WPARAM wParam) {
         DWORD_PTR answer = 0;
-        EXPECT_NE(SendMessageTimeoutA(mainWindow, message, wParam, ENDSESSION_LOGOFF,
+        EXPECT_NE(SendMessageTimeoutW(mainWindow, message, wParam, ENDSESSION_LOGOFF,
                                       SMTO_ABORTIFHUNG, 15000, &answer),
                   0)
             << "no answer to " << message;
@@ -427,8 +482,8 @@ TEST_F(Program, StopsWhenTheLogonReallyEndsAndSavesAgainAtItsEnd) {
     // The query saved; what is found after the end, the end wrote again.
     EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
     ExpectFilesWritten(first + "\r\n" + second + "\r\n");
-    ASSERT_TRUE(DeleteFileA(listFile.c_str()));
-    ASSERT_TRUE(DeleteFileA((programFolder + "\\qelmor.ini").c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(listFile).c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(programFolder + "\\qelmor.ini").c_str()));
     send(WM_ENDSESSION, TRUE);
     ExpectEndsWithin(15000);
     ExpectFilesWritten(first + "\r\n" + second + "\r\n");
@@ -481,18 +536,18 @@ protected:
             RECT r{};
             GetClientRect(button, &r);
             const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
-            PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-            PostMessageA(button, WM_LBUTTONUP, 0, centre);
+            PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+            PostMessageW(button, WM_LBUTTONUP, 0, centre);
             return;
         }
         case Ending::CloseBox:
             PickFromTrayMenu(WM_LBUTTONDOWN, 1);
             ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(mainWindow) != FALSE; }));
             // What the title bar's close box (and the system menu) sends.
-            PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageW(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         case Ending::CloseMessage:
-            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+            PostMessageW(mainWindow, WM_CLOSE, 0, 0);
             return;
         }
     }
@@ -502,14 +557,14 @@ TEST_P(ExitBox, StaysUntilAnsweredAndTheFilesStayAsTheyWere) {
     const std::string list = first + "\r\n" + second + "\r\n";
     const std::string settings = "[Regist]\r\nDDReg=0\r\n[File]\r\nLoad=default.dvn\r\n";
     const std::string ini = folder.File("prog ソ dir\\qelmor.ini", settings);
-    folder.File("prog ソ dir\\default.dvn", list);
+    folder.File("prog ソ dir\\default.dvn", Cp932(list));
     // No box may wait on the test's own answers: every wait has a limit,
     // and the program is ended by its handle if the test stops early.
     ASSERT_NO_FATAL_FAILURE(Start("", false));
     {
         // As root a read-only file is still writable: a lock refuses for real.
-        FileHandle lock(
-            CreateFileA(listFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        FileHandle lock(CreateFileW(Wide(listFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    0, nullptr));
         ASSERT_TRUE(static_cast<bool>(lock));
         ASSERT_NO_FATAL_FAILURE(End(GetParam()));
 
@@ -521,9 +576,8 @@ TEST_P(ExitBox, StaysUntilAnsweredAndTheFilesStayAsTheyWere) {
                                   return box != nullptr;
                               }))
             << "no error box; the program has " << DescribeWindows();
-        char text[1024] = {};
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        EXPECT_EQ(Printable(text), Printable("ファイル " + listFile + " を作成できません."));
+        EXPECT_EQ(Printable(BoxText(box)),
+                  Printable("ファイル " + listFile + " を作成できません."));
 
         // Nothing pressed: the box stays and the program waits for it.
         Sleep(1000);
@@ -531,7 +585,7 @@ TEST_P(ExitBox, StaysUntilAnsweredAndTheFilesStayAsTheyWere) {
         EXPECT_FALSE(process->Wait(0)) << "the program ended under its box";
         EXPECT_EQ(Boxes().size(), 1u);
 
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
         // One save, one box: the program ends without another.
         const bool ended = process->Wait(15000);
@@ -540,7 +594,7 @@ TEST_P(ExitBox, StaysUntilAnsweredAndTheFilesStayAsTheyWere) {
             process->Terminate();
         EXPECT_EQ(process->ExitCode(), 0u);
     }
-    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(list));
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(Cp932(list)));
     EXPECT_EQ(Printable(ReadFileBytes(ini)), Printable(settings));
 }
 
@@ -553,9 +607,10 @@ INSTANTIATE_TEST_SUITE_P(Endings, ExitBox,
 // asks for drawing at the display's own resolution, and the icon in the
 // sizes asked for at 100 to 200 % scale.
 TEST(ProgramFile, DeclaresItselfAwareOfTheDisplayResolution) {
-    const HMODULE exe = LoadLibraryExA(DORVANE_PROGRAM_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HMODULE exe =
+        LoadLibraryExW(Wide(DORVANE_PROGRAM_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(exe, nullptr);
-    const HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(found, nullptr);
     const std::string manifest(static_cast<const char*>(LockResource(LoadResource(exe, found))),
                                SizeofResource(exe, found));
@@ -573,9 +628,10 @@ TEST(ProgramFile, DeclaresItselfAwareOfTheDisplayResolution) {
 }
 
 TEST(ProgramFile, CarriesItsIconInEverySizeAndKeepsThe16ColourPicture) {
-    const HMODULE exe = LoadLibraryExA(DORVANE_PROGRAM_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HMODULE exe =
+        LoadLibraryExW(Wide(DORVANE_PROGRAM_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(exe, nullptr);
-    const HRSRC group = FindResourceA(exe, "MAINICON", MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+    const HRSRC group = FindResourceW(exe, L"MAINICON", MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
     ASSERT_NE(group, nullptr);
     const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(exe, group)));
     const int count = dir[4] | (dir[5] << 8);
@@ -590,12 +646,12 @@ TEST(ProgramFile, CarriesItsIconInEverySizeAndKeepsThe16ColourPicture) {
     for (int size : {16, 20, 24, 32, 40, 48, 64}) {
         SCOPED_TRACE(size);
         const IconHandle icon(
-            static_cast<HICON>(LoadImageA(exe, "MAINICON", IMAGE_ICON, size, size, 0)));
+            static_cast<HICON>(LoadImageW(exe, L"MAINICON", IMAGE_ICON, size, size, 0)));
         ASSERT_TRUE(icon);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon.get(), &info));
         BITMAP bm{};
-        GetObjectA(info.hbmColor, sizeof bm, &bm);
+        GetObjectW(info.hbmColor, sizeof bm, &bm);
         EXPECT_EQ(bm.bmWidth, size);
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
@@ -609,24 +665,22 @@ std::vector<std::pair<std::string, std::string>> BoxesOf(DWORD process) {
     for (HWND box : TopLevelWindows(process, "#32770")) {
         if (!IsWindowVisible(box))
             continue;
-        char text[1024] = {};
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        boxes.emplace_back(WindowText(box), text);
+        boxes.emplace_back(WindowText(box), BoxText(box));
     }
     return boxes;
 }
 
 TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhole) {
-    // A name whose first character is double-byte, with a trail byte that
-    // is an "A" when read alone.
+    // A name whose first character is double-byte in code page 932, with a
+    // trail byte that is an "A" when read alone there.
     const std::string named = programFolder + "\\アイコンDV.exe";
-    ASSERT_TRUE(CopyFileA(exe.c_str(), named.c_str(), FALSE));
-    const std::string bytes = first + "\r\n";
+    ASSERT_TRUE(CopyFileW(Wide(exe).c_str(), Wide(named).c_str(), FALSE));
+    const std::string bytes = Cp932(first + "\r\n");
     folder.File("prog ソ dir\\default.dvn", bytes);
     {
         // Held open without read sharing for the whole run.
-        FileHandle lock(CreateFileA(listFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
+        FileHandle lock(CreateFileW(Wide(listFile).c_str(), GENERIC_READ, FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(static_cast<bool>(lock));
         ChildProcess program(Quoted(named), launcherFolder);
         ASSERT_TRUE(program.Started());
@@ -638,7 +692,7 @@ TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhol
         EXPECT_EQ(Printable(seen[0].first), Printable("アイコンdv"));
         EXPECT_EQ(Printable(seen[0].second), Printable("ファイル " + listFile + " は開けません."));
         for (HWND box : TopLevelWindows(program.Id(), "#32770"))
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
         HWND window = nullptr;
         HWND tray = nullptr;
@@ -658,12 +712,12 @@ TEST_F(Program, AnUnreadableStartupFileIsReportedUnderTheProgramsNameAndKeptWhol
             while (closing) {
                 for (HWND box : TopLevelWindows(program.Id(), "#32770"))
                     if (IsWindowVisible(box))
-                        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                                      reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
                 Sleep(10);
             }
         });
-        PostMessageA(window, WM_CLOSE, 0, 0);
+        PostMessageW(window, WM_CLOSE, 0, 0);
         const bool ended = program.Wait(15000);
         closing = false;
         answer.join();
@@ -682,8 +736,8 @@ namespace {
 class ProgramIcon {
 public:
     explicit ProgramIcon(const std::string& exe)
-        : FModule(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
-          FIcon(FModule ? static_cast<HICON>(LoadImageA(FModule, "MAINICON", IMAGE_ICON,
+        : FModule(LoadLibraryExW(Wide(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
+          FIcon(FModule ? static_cast<HICON>(LoadImageW(FModule, L"MAINICON", IMAGE_ICON,
                                                         GetSystemMetrics(SM_CXSMICON),
                                                         GetSystemMetrics(SM_CYSMICON), 0))
                         : nullptr) {}
@@ -767,14 +821,14 @@ std::string ModulePath(HANDLE process, const std::string& name) {
     if (!EnumProcessModules(process, modules, sizeof modules, &bytes))
         return std::string();
     for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
-        char path[MAX_PATH] = {};
-        if (!GetModuleFileNameExA(process, modules[i], path, sizeof path))
+        wchar_t path[MAX_PATH] = {};
+        if (!GetModuleFileNameExW(process, modules[i], path, MAX_PATH))
             continue;
-        const std::string file = path;
-        const size_t slash = file.find_last_of('\\');
-        if (lstrcmpiA(file.substr(slash == std::string::npos ? 0 : slash + 1).c_str(),
-                      name.c_str()) == 0)
-            return file;
+        const std::wstring file = path;
+        const size_t slash = file.find_last_of(L'\\');
+        if (lstrcmpiW(file.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str(),
+                      Wide(name).c_str()) == 0)
+            return Utf8(file);
     }
     return std::string();
 }
@@ -783,11 +837,11 @@ TEST_F(Program, NeverLoadsADllLeftInItsFolder) {
     // Named as a DLL that is loaded on demand when pictures are drawn with
     // transparency; Wine prefers such a file to its own only when told so,
     // as Windows always would.
-    ASSERT_TRUE(CopyFileA(WindowsPathOf(DORVANE_PLANTED_DLL).c_str(),
-                          (programFolder + "\\msimg32.dll").c_str(), FALSE));
-    char overrides[512] = {};
-    GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
-    ScopedEnvironment native{"WINEDLLOVERRIDES", std::string(overrides) + ";msimg32=n,b"};
+    ASSERT_TRUE(CopyFileW(Wide(WindowsPathOf(DORVANE_PLANTED_DLL)).c_str(),
+                          Wide(programFolder + "\\msimg32.dll").c_str(), FALSE));
+    wchar_t overrides[512] = {};
+    GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
+    ScopedEnvironment native{"WINEDLLOVERRIDES", Utf8(overrides) + ";msimg32=n,b"};
     ScopedEnvironment later{"DORVANE_LOAD_LATER", "msimg32.dll"};
     ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_LOAD_LATER_DLL)));
     std::string loaded;
@@ -799,8 +853,7 @@ TEST_F(Program, NeverLoadsADllLeftInItsFolder) {
         << Printable(loaded);
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
-    EXPECT_EQ(GetFileAttributesA((programFolder + "\\planted.mark").c_str()),
-              INVALID_FILE_ATTRIBUTES)
+    EXPECT_FALSE(OnDisk(programFolder + "\\planted.mark"))
         << "the DLL left in the program's folder was loaded";
 }
 

@@ -10,6 +10,7 @@
 #include "support/MenuDriver.h"
 #include "support/MainFormFixture.h"
 #include "catalogue/MyFileOperation.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -24,15 +25,19 @@ std::string MarkerExe() {
 }
 
 std::string CurrentFolder() {
-    char buffer[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, buffer);
-    return buffer;
+    wchar_t buffer[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, buffer);
+    return Utf8(buffer);
 }
 
 std::string SelfPath() {
-    char buffer[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return buffer;
+    wchar_t buffer[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return Utf8(buffer);
+}
+
+bool DeleteFileAt(const std::string& path) {
+    return DeleteFileW(Wide(path).c_str()) != FALSE;
 }
 
 std::string Quoted(const std::string& path) {
@@ -47,16 +52,17 @@ protected:
         ASSERT_EQ(GetACP(), 932u);
         MainFormTest::SetUp();
         FOldFolder = CurrentFolder();
-        ASSERT_TRUE(SetCurrentDirectoryA(launcherFolder.c_str()));
+        ASSERT_TRUE(SetCurrentDirectoryW(Wide(launcherFolder).c_str()));
     }
-    void TearDown() override { SetCurrentDirectoryA(FOldFolder.c_str()); }
+    void TearDown() override { SetCurrentDirectoryW(Wide(FOldFolder).c_str()); }
     std::string ProgramFolder() override { return folder.Folder("app"); }
 
     // A copy of the marker program at `relative` in the test's folder.
     std::string Program(const std::string& relative) {
         const std::string path = folder / relative;
         folder.Folder(ParentOf(relative));
-        EXPECT_TRUE(CopyFileA(MarkerExe().c_str(), path.c_str(), FALSE)) << Printable(path);
+        EXPECT_TRUE(CopyFileW(Wide(MarkerExe()).c_str(), Wide(path).c_str(), FALSE))
+            << Printable(path);
         return path;
     }
     std::string Shortcut(const std::string& relative, const std::string& target,
@@ -76,7 +82,7 @@ protected:
         ADD_FAILURE() << "no menu entry for " << Printable(path);
     }
     std::vector<MarkerRecord> Records(size_t count) { return WaitForMarkerRecords(out, count); }
-    void ForgetRecords() { DeleteFileA(out.c_str()); }
+    void ForgetRecords() { DeleteFileAt(out); }
 
     const std::string launcherFolder = folder.Folder("launcher cwd");
     const std::string out = folder / "records.txt";
@@ -116,6 +122,8 @@ TEST_F(Launch, ProgramsStartDirectlyWithTheirQuotedPathAloneInTheLaunchersFolder
     const std::vector<Case> cases = {
         {Program("Program Files\\マーカー ソ\\mark er.exe"), ""},
         {Program("upper\\MARKER.EXE"), ""},
+        // Characters that code page 932 lacks.
+        {Program("Programme ü\\마커 ☃.exe"), ""},
         {Shortcut("links\\to program.lnk", linkTarget, "--not-passed", elsewhere), linkTarget},
         {Shortcut("links\\TO PROGRAM.LNK", linkTarget, "", elsewhere), linkTarget},
     };
@@ -142,12 +150,29 @@ TEST_F(Launch, ProgramsStartDirectlyWithTheirQuotedPathAloneInTheLaunchersFolder
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+TEST_F(Launch, AShortcutToAProgramWhoseNameTheCodePageLacksStartsIt) {
+    const std::string target = Program("대상 ü\\마커 ☃.exe");
+    const std::string link = Shortcut("links ☃\\링크 ü.lnk", target, "", folder.Folder("작업 ü"));
+    SetCatalogue(*form, {link});
+
+    MessageBoxRecorder boxes;
+    Click(link);
+    const auto records = Records(1);
+    ASSERT_EQ(records.size(), 1u) << (boxes.Texts().empty() ? "" : Printable(boxes.Texts()[0]));
+    EXPECT_EQ(Printable(records[0].Exe), Printable(target));
+    EXPECT_EQ(Printable(records[0].CommandLine), Printable(Quoted(target)));
+    EXPECT_EQ(Printable(records[0].Folder), Printable(launcherFolder));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 TEST_F(ShellOpen, DocumentsFoldersAndShortcutsToThemOpenWithTheShellInTheTargetsFolder) {
     const std::string docFolder = folder.Folder("docs ソ");
     const std::string otherDocFolder = folder.Folder("more docs");
     const std::string memo = folder.File("docs ソ\\メモ 表.txt", "memo");
     const std::string upper = folder.File("docs ソ\\UPPER.TXT", "upper");
     const std::string note = folder.File("more docs\\note.txt", "note");
+    // Characters that code page 932 lacks.
+    const std::string other = folder.File("docs ソ\\메모 ü ☃.txt", "other");
     const std::string elsewhere = folder.Folder("link work dir");
     struct Case {
         std::string entry;
@@ -157,6 +182,7 @@ TEST_F(ShellOpen, DocumentsFoldersAndShortcutsToThemOpenWithTheShellInTheTargets
     const std::vector<Case> cases = {
         {memo, memo, docFolder},
         {upper, upper, docFolder},
+        {other, other, docFolder},
         {Shortcut("links\\to doc.lnk", note, "--not-passed", elsewhere), note, otherDocFolder},
         {Shortcut("links\\TO MEMO.LNK", memo), memo, docFolder},
         {Shortcut("links\\to folder.lnk", otherDocFolder), otherDocFolder, folder.Path()},
@@ -219,10 +245,10 @@ TEST_F(Launch, EntriesThatCannotBeOpenedAreReportedAndStartNothing) {
     SetCatalogue(*form,
                  {brokenLink, brokenUpper, notALink, deletedProgram, deletedLink, deletedFolder});
     FolderMode = 0;
-    ASSERT_TRUE(DeleteFileA(gone.c_str()));
-    ASSERT_TRUE(DeleteFileA(deletedProgram.c_str()));
-    ASSERT_TRUE(DeleteFileA(deletedLink.c_str()));
-    ASSERT_TRUE(RemoveDirectoryA(deletedFolder.c_str()));
+    ASSERT_TRUE(DeleteFileAt(gone));
+    ASSERT_TRUE(DeleteFileAt(deletedProgram));
+    ASSERT_TRUE(DeleteFileAt(deletedLink));
+    ASSERT_TRUE(RemoveDirectoryW(Wide(deletedFolder).c_str()));
 
     const std::string unexpected = "予期せぬエラー! ファイルが開けません";
     auto missing = [](const std::string& path) {
@@ -271,7 +297,7 @@ TEST_F(Launch, ResolveLaunchTargetReplacesOnlyShortcuts) {
         {Shortcut("r\\gone.lnk", gone), gone, false},
         {folder.File("r\\empty.lnk", ""), "", false},
     };
-    ASSERT_TRUE(DeleteFileA(gone.c_str()));
+    ASSERT_TRUE(DeleteFileAt(gone));
     for (const auto& c : cases) {
         SCOPED_TRACE(Printable(c.path));
         std::string path = c.path;
@@ -284,9 +310,7 @@ TEST_F(Launch, ResolveLaunchTargetReplacesOnlyShortcuts) {
 // show request launches the marker through its catalogue.
 TEST_F(Launch, TheLaunchersShowRequestIsPassedOnToTheProgram) {
     const std::string program = Program("show ソ\\mark er.exe");
-    // Through a file: Wine's GetEnvironmentVariableA cuts double-byte
-    // values short.
-    ScopedEnvironment entry(kChildEntryVariable, folder.File("entry.txt", program));
+    ScopedEnvironment entry(kChildEntryVariable, program);
     const std::string report = folder / "launcher.xml";
     for (WORD show : {static_cast<WORD>(SW_SHOWMINNOACTIVE), static_cast<WORD>(SW_SHOWMAXIMIZED)}) {
         SCOPED_TRACE(show);
@@ -316,9 +340,12 @@ TEST_F(Launch, TheLaunchersShowRequestIsPassedOnToTheProgram) {
 class LaunchChild : public MainFormTest {};
 
 TEST_F(LaunchChild, DISABLED_LaunchesTheEntry) {
-    char entryFile[MAX_PATH] = {};
-    ASSERT_GT(GetEnvironmentVariableA(kChildEntryVariable, entryFile, MAX_PATH), 0u);
-    const std::string entry = ReadFileBytes(entryFile);
+    std::wstring value(32768, L'\0');
+    const DWORD n = GetEnvironmentVariableW(Wide(kChildEntryVariable).c_str(), value.data(),
+                                            static_cast<DWORD>(value.size()));
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, value.size());
+    const std::string entry = Utf8(std::wstring_view(value.data(), n));
     form->FRegistList->Add(entry);
     form->BuildCatalogue();
     MessageBoxRecorder boxes;

@@ -35,6 +35,22 @@ TEST(ResolveShortcut, ReadsPathWorkingFolderAndArgumentsBack) {
     }
 }
 
+TEST(ResolveShortcut, ReadsNamesTheCodePageLacksBack) {
+    TempFolder folder;
+    const std::string target = folder.File("대상 ü\\prog ☃.exe");
+    const std::string workDir = folder.Folder("작업 ü");
+    const std::string args = "-x \"é ☃\"";
+    const std::string link = folder.Folder("링크 ü") + "\\☃.lnk";
+    ASSERT_TRUE(MakeShortcut(link, target, args, workDir));
+    TShellOptions options;
+    options.Ok = false;
+    ResolveShortcut(link, options);
+    EXPECT_TRUE(options.Ok);
+    EXPECT_EQ(Printable(options.Path), Printable(target));
+    EXPECT_EQ(Printable(options.WorkDir), Printable(workDir));
+    EXPECT_EQ(Printable(options.Args), Printable(args));
+}
+
 TEST(ResolveShortcut, AFileThatIsNoShortcutGivesEmptyTextsWithoutError) {
     TempFolder folder;
     for (const std::string& path : {folder.File("garbage.lnk", "not a shortcut at all"),

@@ -7,6 +7,7 @@
 #include "support/FormDriving.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ TEST(FileDialogFilter, TurnsBarsIntoTerminators) {
     EXPECT_EQ(FileDialogFilter("ランチャーファイル(*.dvn)|*.dvn"),
               std::string("ランチャーファイル(*.dvn)") + '\0' + "*.dvn" + '\0' + '\0');
     EXPECT_EQ(FileDialogFilter("a|*.a|b|*.b"), std::string("a\0*.a\0b\0*.b\0\0", 13));
-    // 0x83 0x7C is one double-byte character whose trail byte is "|".
-    EXPECT_EQ(FileDialogFilter("\x83\x7C|*.x"), std::string("\x83\x7C\0*.x\0\0", 8));
+    // ポ is 0x83 0x7C in code page 932: its trail byte there is a "|".
+    EXPECT_EQ(FileDialogFilter("ポ|*.x"), std::string("ポ") + '\0' + "*.x" + '\0' + '\0');
 }
 
 TEST(FileDialogSeam, ExecuteReportsTheAnswerAndTheChosenName) {
@@ -91,6 +92,17 @@ TEST_F(RealFileDialog, SaveDialogAddsTheDefaultExtension) {
     EXPECT_EQ(form.SaveDialog1->FileName, typed + ".dvn");
 }
 
+TEST_F(RealFileDialog, NamesMayHoldCharactersTheCodePageLacks) {
+    const std::string typed = folder.Folder("選択 ü") + "\\리스트 ☃";
+    const bool confirmed = RunAnswered([&] { return form.SaveDialog1->Execute(); },
+                                       [&](const std::atomic<bool>& stop) {
+                                           if (HWND d = WaitForDialog(true, stop))
+                                               TypeNameAndConfirm(d, typed);
+                                       });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(form.SaveDialog1->FileName, typed + ".dvn");
+}
+
 TEST_F(RealFileDialog, SaveDialogAsksBeforeReplacingAFile) {
     const std::string existing = folder.File("old.dvn", "x\r\n");
     bool asked = false;
@@ -105,7 +117,7 @@ TEST_F(RealFileDialog, SaveDialogAsksBeforeReplacingAFile) {
                             asked = true;
                             AnswerYes(question);
                         } else {
-                            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                            PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                         }
                     });
     EXPECT_TRUE(asked);
@@ -129,9 +141,9 @@ TEST_F(RealFileDialog, ChoosingAFileElsewhereKeepsTheCurrentFolder) {
     // depend on the current folder: browsing must not move it.
     const std::string here = folder.Folder("here");
     const std::string elsewhere = folder.File("elsewhere\\list.dvn", "x\r\n");
-    char saved[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof saved, saved);
-    ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+    wchar_t saved[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(here).c_str()));
     const bool confirmed = RunAnswered([&] { return form.OpenDialog2->Execute(); },
                                        [&](const std::atomic<bool>& stop) {
                                            if (HWND d = WaitForDialog(true, stop)) {
@@ -141,12 +153,12 @@ TEST_F(RealFileDialog, ChoosingAFileElsewhereKeepsTheCurrentFolder) {
                                                TypeNameAndConfirm(d, "list.dvn");
                                            }
                                        });
-    char now[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof now, now);
-    SetCurrentDirectoryA(saved);
+    wchar_t now[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, now);
+    SetCurrentDirectoryW(saved);
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(form.OpenDialog2->FileName, elsewhere);
-    EXPECT_EQ(std::string(now), here);
+    EXPECT_EQ(Utf8(now), here);
 }
 
 TEST_F(RealFileDialog, CancelReturnsFalseAndKeepsTheName) {
@@ -155,7 +167,7 @@ TEST_F(RealFileDialog, CancelReturnsFalseAndKeepsTheName) {
         RunAnswered([&] { return form.OpenDialog2->Execute(); },
                     [&](const std::atomic<bool>& stop) {
                         if (HWND d = WaitForDialog(true, stop))
-                            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                            PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                     });
     EXPECT_FALSE(confirmed);
     EXPECT_EQ(form.OpenDialog2->FileName, "keep");

@@ -1,4 +1,6 @@
+#include <optional>
 #include <random>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -14,6 +17,20 @@ namespace {
 
 std::vector<std::string> Lines(const TStringList& list) {
     return list.ToVector();
+}
+
+// The bytes of a text in code page 932, as a list file holds them.
+std::string Cp932(const std::string& text) {
+    const std::optional<std::string> bytes = ToAnsi(text);
+    if (!bytes)
+        throw std::runtime_error("not in code page 932: " + text);
+    return *bytes;
+}
+
+// Holds a file open without sharing, so that nobody else opens it.
+FileHandle Lock(const std::string& path, DWORD access) {
+    return FileHandle(CreateFileW(Wide(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 struct ReadCase {
@@ -37,7 +54,8 @@ TEST(ListFileReader, CutsLinesAsTheFormatSays) {
         {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
         {std::string("\0a", 2), {}},
         {" a \t\r\n", {" a \t"}},
-        {"C:\\\x83\x5C\r\n\x95\x5C\n", {"C:\\\x83\x5C", "\x95\x5C"}},
+        // Code page 932 bytes (ソ, 表) read as text.
+        {"C:\\\x83\x5C\r\n\x95\x5C\n", {"C:\\ソ", "表"}},
     };
     int n = 0;
     for (const ReadCase& c : cases) {
@@ -49,18 +67,50 @@ TEST(ListFileReader, CutsLinesAsTheFormatSays) {
     }
 }
 
+TEST(ListFileReader, ALeadByteBeforeALineEndLeavesTheLineEndInPlace) {
+    // A line cut short after the first byte of a double-byte character: the
+    // line end that follows still ends the line, and a NUL still ends the
+    // file.
+    TempFolder folder;
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(Printable(end));
+        const std::string path =
+            folder.File("cut.dvn", std::string("a\x83") + end + "b" + end + "\x95" + end + "c" +
+                                       end + "\x83" + std::string(1, '\0') + "d" + end);
+        TStringList list;
+        list.LoadFromFile(path);
+        const std::vector<std::string> lines = Lines(list);
+        ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[0].substr(0, 1), "a");
+        EXPECT_EQ(lines[1], "b");
+        EXPECT_EQ(lines[3], "c");
+        EXPECT_EQ(lines[4].find('d'), std::string::npos);
+    }
+}
+
 TEST(ListFileWriter, EndsEveryLineWithCrLfAndNothingElse) {
     TempFolder folder;
     TStringList list;
     list.Add("C:\\a b\\c.exe");
     list.Add("");
-    list.Add("\x83\x5C\\x");
+    list.Add("ソ\\x");
     const std::string path = folder / "out.dvn";
     list.SaveToFile(path);
     EXPECT_EQ(ReadFileBytes(path), "C:\\a b\\c.exe\r\n\r\n\x83\x5C\\x\r\n");
     list.Clear();
     list.SaveToFile(path);
     EXPECT_EQ(ReadFileBytes(path), "");
+    EXPECT_EQ(FilesBelow(folder.Path()), std::vector<std::string>{path});
+}
+
+TEST(ListFileWriter, NeverWritesAStandInForACharacterTheCodePageLacks) {
+    TempFolder folder;
+    const std::string path = folder.File("out.dvn", "C:\\old\r\n");
+    TStringList list;
+    list.Add("C:\\ソ\\a.exe");
+    list.Add("C:\\☃\\b.exe"); // read back with a stand-in, it would name another path
+    EXPECT_THROW(list.SaveToFile(path), EFCreateError);
+    EXPECT_EQ(ReadFileBytes(path), "C:\\old\r\n");
     EXPECT_EQ(FilesBelow(folder.Path()), std::vector<std::string>{path});
 }
 
@@ -71,9 +121,10 @@ protected:
     void SetUp() override {
         MainFormTest::SetUp();
         FolderMode = 1; // whole folders keep the catalogue small
-        a = folder.File("items\\a.txt", "a");
-        b = folder.File("items\\b.txt", "b");
-        sub = folder.Folder("items\\sub");
+        // Names the list file holds in code page 932's double bytes.
+        a = folder.File("items ソ\\a 表.txt", "a");
+        b = folder.File("items ソ\\b.txt", "b");
+        sub = folder.Folder("items ソ\\sub 能");
     }
     std::vector<std::string> Roots() {
         std::vector<std::string> texts;
@@ -96,17 +147,36 @@ TEST_F(RegistList, SaveWritesTheListToTheStartupFile) {
     form->FStartupFile = folder / "start.dvn";
     SetCatalogue(*form, {a, sub, a});
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + sub + "\r\n" + a + "\r\n");
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + sub + "\r\n" + a + "\r\n"));
     SetCatalogue(*form, {});
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), "");
 }
 
+TEST_F(RegistList, APathTheCodePageCannotHoldIsSavedByItsShortNameAndReadBack) {
+    const std::string other = folder.File("items ☃\\c ü.txt", "c");
+    form->FStartupFile = folder / "start.dvn";
+    SetCatalogue(*form, {a, other});
+    form->SaveRegistList(false);
+    const std::string bytes = ReadFileBytes(form->FStartupFile);
+    const std::string first = Cp932(a + "\r\n");
+    ASSERT_EQ(Printable(bytes.substr(0, first.size())), Printable(first));
+    ASSERT_GE(bytes.size(), first.size() + 2);
+    const std::string stored = bytes.substr(first.size(), bytes.size() - first.size() - 2);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_NE(stored.find('~'), std::string::npos) << Printable(stored);
+    EXPECT_TRUE(FileExists(FromAnsi(stored))) << Printable(stored);
+
+    auto again = std::make_unique<TFmMein>(nullptr);
+    again->LoadRegistList(form->FStartupFile);
+    EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, other}));
+}
+
 TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
     const std::string longLine(MAX_PATH + 40, 'L');
     const std::string list =
-        folder.File("in.dvn", b + "\n" + "\r\n" + folder / "missing.txt" + "\r" + sub + "\r\n" +
-                                  longLine + "\n" + a + "\r\n" + b + "\r\n   \r\n" + a);
+        folder.File("in.dvn", Cp932(b + "\n" + "\r\n" + folder / "missing.txt" + "\r" + sub +
+                                    "\r\n" + longLine + "\n" + a + "\r\n" + b + "\r\n   \r\n" + a));
     SetCatalogue(*form, {sub});
     form->LoadRegistList(list);
     const std::vector<std::string> expected = {b, sub, a, b, a};
@@ -118,11 +188,11 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
 }
 
 TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
-    form->FStartupFile = folder.File("start.dvn", a + "\n" + folder / "gone" + "\n\n" + b);
+    form->FStartupFile = folder.File("start.dvn", Cp932(a + "\n" + folder / "gone" + "\n\n" + b));
     form->OpenRegistList(false);
     EXPECT_EQ(Lines(*form->FRegistList), (std::vector<std::string>{a, b}));
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + b + "\r\n"));
     auto again = std::make_unique<TFmMein>(nullptr);
     again->LoadRegistList(form->FStartupFile);
     EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, b}));
@@ -135,6 +205,9 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
     // that must not be read. Exactly the real paths before the NUL load, in
     // their order.
     const std::vector<std::string> real = {a, b, sub};
+    std::vector<std::string> realBytes;
+    for (const std::string& path : real)
+        realBytes.push_back(Cp932(path));
     const char* const ends[] = {"\r\n", "\r", "\n"};
     std::mt19937 random(20261215);
     for (int round = 0; round < 60; ++round) {
@@ -143,8 +216,9 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
         const int lines = static_cast<int>(random() % 40);
         for (int line = 0; line < lines; ++line) {
             if (random() % 3 == 0) {
-                expected.push_back(real[random() % real.size()]);
-                bytes += expected.back();
+                const size_t which = random() % real.size();
+                expected.push_back(real[which]);
+                bytes += realBytes[which];
             } else {
                 std::string noise(random() % 300, '\0');
                 for (char& byte : noise) {
@@ -158,7 +232,7 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
             bytes += ends[random() % 3];
         }
         if (random() % 2)
-            bytes += std::string(1, '\0') + a + "\r\n";
+            bytes += std::string(1, '\0') + Cp932(a) + "\r\n";
         const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
         form->LoadRegistList(path);
         EXPECT_EQ(Lines(*form->FRegistList), expected) << "round " << round;
@@ -181,10 +255,9 @@ TEST_F(RegistList, AFailedReadChangesNothing) {
     ExpectUnchanged({a, sub});
 
     // A locked file and a folder fail the same way.
-    const std::string locked = folder.File("locked.dvn", b + "\r\n");
+    const std::string locked = folder.File("locked.dvn", Cp932(b + "\r\n"));
     {
-        FileHandle lock(CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle lock = Lock(locked, GENERIC_READ | GENERIC_WRITE);
         ASSERT_TRUE(lock);
         EXPECT_THROW(form->LoadRegistList(locked), EFOpenError);
     }
@@ -194,7 +267,7 @@ TEST_F(RegistList, AFailedReadChangesNothing) {
     // So the close-time save still writes what the catalogue shows.
     form->FStartupFile = folder / "start.dvn";
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), a + "\r\n" + sub + "\r\n");
+    EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + sub + "\r\n"));
 }
 
 TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
@@ -210,12 +283,11 @@ TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
 }
 
 TEST_F(RegistList, AFailedWriteLeavesTheOldFileWhole) {
-    const std::string old = a + "\r\n" + b + "\r\n";
+    const std::string old = Cp932(a + "\r\n" + b + "\r\n");
     form->FStartupFile = folder.File("lists\\start.dvn", old);
     SetCatalogue(*form, {sub});
     {
-        FileHandle lock(CreateFileA(form->FStartupFile.c_str(), GENERIC_READ, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle lock = Lock(form->FStartupFile, GENERIC_READ);
         ASSERT_TRUE(lock);
         try {
             form->SaveRegistList(false);
@@ -244,24 +316,30 @@ TEST_F(RegistList, AWriteIntoAVanishedFolderFails) {
     EXPECT_FALSE(FileExists(form->FStartupFile));
 }
 
-// A folder inside `base` whose path is `length` bytes long, made of parts
-// of at most 100 bytes.
+// The length of a path as Windows counts it: UTF-16 units.
+size_t Units(const std::string& path) {
+    return Wide(path).size();
+}
+
+// A folder inside `base` whose path is `length` UTF-16 units long, made of
+// parts of at most 100.
 std::string FolderOfLength(const std::string& base, size_t length) {
     std::string path = base;
-    while (path.size() < length) {
-        const size_t remaining = length - path.size();
+    while (Units(path) < length) {
+        const size_t remaining = length - Units(path);
         size_t part = std::min<size_t>(100, remaining - 1);
         if (remaining - part - 1 == 1) // leave room for one more part
             --part;
         path += "\\" + std::string(part, 'f');
-        CreateDirectoryA(path.c_str(), nullptr);
+        CreateDirectoryW(Wide(path).c_str(), nullptr);
     }
     return path;
 }
 
 TEST_F(RegistList, ListsAreSavedWhereverWindowsCanWriteThem) {
-    // The longest full path Windows takes is MAX_PATH - 1 bytes, whatever
-    // part of it the folder takes.
+    // The longest full path Windows takes is MAX_PATH - 1 UTF-16 units,
+    // whatever part of it the folder takes and however many bytes the
+    // code page would need for it.
     struct Case {
         size_t folderLength;
         std::string name;
@@ -273,19 +351,22 @@ TEST_F(RegistList, ListsAreSavedWhereverWindowsCanWriteThem) {
         {247, "list.dvn"},
         {longest - 9, "list.dvn"},
         {longest - 2, "l"},
-        {longest - 3, "\x83\x5C"}, // one double-byte character
-        {longest - 9, "\x95\x5C\x95\x5C.dvn"},
+        // One unit, two bytes in code page 932.
+        {longest - 2, "ソ"},
+        // Characters that code page 932 lacks.
+        {longest - 7, "☃ü.dvn"},
+        {longest - 7, "表表.dvn"},
     };
-    ASSERT_LT(folder.Path().size(), 150u);
+    ASSERT_LT(Units(folder.Path()), 150u);
     form->DoCreate();
     std::string last;
     for (const Case& c : cases) {
         const std::string dir = FolderOfLength(folder.Path(), c.folderLength);
-        ASSERT_EQ(dir.size(), c.folderLength);
+        ASSERT_EQ(Units(dir), c.folderLength);
         ASSERT_TRUE(DirectoryExists(dir)) << dir;
         const std::string file = dir + "\\" + c.name;
-        SCOPED_TRACE(file.size());
-        ASSERT_LE(file.size(), longest);
+        SCOPED_TRACE(Units(file));
+        ASSERT_LE(Units(file), longest);
         // "任意ファイル名で保存" to a new file, then over it.
         const std::vector<std::vector<std::string>> rounds = {{a, b}, {b}};
         for (const auto& roots : rounds) {
@@ -298,10 +379,10 @@ TEST_F(RegistList, ListsAreSavedWhereverWindowsCanWriteThem) {
             std::string expected;
             for (const std::string& root : roots)
                 expected += root + "\r\n";
-            EXPECT_EQ(ReadFileBytes(file), expected);
+            EXPECT_EQ(ReadFileBytes(file), Cp932(expected));
             EXPECT_EQ(FilesBelow(dir), std::vector<std::string>{file}) << "nothing else is left";
         }
-        DeleteFileA(file.c_str());
+        DeleteFileW(Wide(file).c_str());
         last = file;
     }
     // The close-time save to a startup file chosen with "起動ファイル変更".
@@ -313,7 +394,7 @@ TEST_F(RegistList, ListsAreSavedWhereverWindowsCanWriteThem) {
     MessageBoxRecorder boxes;
     CloseForm();
     EXPECT_TRUE(boxes.Texts().empty()) << Printable(boxes.Texts().empty() ? "" : boxes.Texts()[0]);
-    EXPECT_EQ(ReadFileBytes(last), b + "\r\n");
+    EXPECT_EQ(ReadFileBytes(last), Cp932(b + "\r\n"));
 }
 
 TEST(StreamErrors, CarryTheirTexts) {
@@ -336,7 +417,7 @@ TEST_F(RegistList, SaveToAChosenFile) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].Save);
     EXPECT_TRUE(requests[1].Save);
-    EXPECT_EQ(ReadFileBytes(chosen), a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(ReadFileBytes(chosen), Cp932(a + "\r\n" + b + "\r\n"));
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), "keep\r\n");
     EXPECT_EQ(form->FStartupFile, folder / "start.dvn");
     ExpectUnchanged({a, b});
@@ -345,7 +426,7 @@ TEST_F(RegistList, SaveToAChosenFile) {
 TEST_F(RegistList, LoadFromAChosenFile) {
     form->FStartupFile = folder / "start.dvn";
     SetCatalogue(*form, {a});
-    const std::string chosenBytes = b + "\n" + sub;
+    const std::string chosenBytes = Cp932(b + "\n" + sub);
     const std::string chosen = folder.File("other.dvn", chosenBytes);
     FileDialogAnswer dialogs; // cancelled first
     form->OpenRegistList(true);

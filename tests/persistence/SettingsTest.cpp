@@ -3,6 +3,7 @@
 #include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "platform/IniFiles.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -41,14 +42,14 @@ TEST_F(Settings, AMissingFileGivesTheDefaults) {
 
 TEST_F(Settings, ReadsEveryKey) {
     WriteIni("[Folder]\r\nExpand=1\r\n[Regist]\r\nMulti=0\r\nDDReg=1\r\n"
-             "[Text]\r\nprint1=0x2\r\nprint2=$1\r\n[File]\r\nLoad=C:\\x\\y.dvn\r\n");
+             "[Text]\r\nprint1=0x2\r\nprint2=$1\r\n[File]\r\nLoad=C:\\x\\y\x95\x5C.dvn\r\n");
     form->ReadSettings();
     EXPECT_EQ(FolderMode, 1);
     EXPECT_FALSE(NoDuplicate);
     EXPECT_TRUE(form->CheckBox1->Checked());
     EXPECT_EQ(form->ComboBox1->ItemIndex(), 2);
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
-    EXPECT_EQ(form->FStartupFile, "C:\\x\\y.dvn");
+    EXPECT_EQ(form->FStartupFile, "C:\\x\\y表.dvn"); // read from code page 932
     EXPECT_EQ(form->ComboBox3->ItemIndex(), 1);
     EXPECT_FALSE(form->CheckBox3->Checked());
 }
@@ -90,12 +91,12 @@ TEST_F(Settings, MultiValuesOtherThanZeroMeanTrue) {
 
 TEST_F(Settings, TheControlsSetTheGlobals) {
     // As the user would: a selection and a click reported by the controls.
-    SendMessageA(form->ComboBox3->Handle(), CB_SETCURSEL, 1, 0);
-    SendMessageA(form->Handle(), WM_COMMAND,
+    SendMessageW(form->ComboBox3->Handle(), CB_SETCURSEL, 1, 0);
+    SendMessageW(form->Handle(), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(form->ComboBox3->Handle()), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(form->ComboBox3->Handle()));
     EXPECT_EQ(FolderMode, 1);
-    SendMessageA(form->CheckBox3->Handle(), BM_CLICK, 0, 0);
+    SendMessageW(form->CheckBox3->Handle(), BM_CLICK, 0, 0);
     EXPECT_FALSE(NoDuplicate);
     EXPECT_EQ(form->ComboBox3->Item(0), "フォルダ内容を展開する");
     EXPECT_EQ(form->ComboBox3->Item(1), "フォルダをそのまま登録");
@@ -107,7 +108,7 @@ TEST_F(Settings, WritesSixKeysInOrder) {
     form->CheckBox1->SetChecked(true);
     form->ComboBox1->SetItemIndex(0);
     form->ComboBox2->SetItemIndex(2);
-    form->FStartupFile = "C:\\\x83\x5C\\list.dvn";
+    form->FStartupFile = "C:\\ソ\\list.dvn";
     form->WriteSettings();
     const std::string bytes = ReadFileBytes(Ini());
     const std::vector<std::string> lines = {"[Folder]\r\n", "Expand=-3\r\n",
@@ -135,10 +136,45 @@ TEST_F(Settings, ARefusedWriteIsShownWithThePath) {
               std::vector<std::string>{folder / "gone\\qelmor.ini" + " に書き込めません."});
 }
 
+// The settings file stays in code page 932: a path it cannot hold is
+// stored as the short name that stands for it, and read back as the path.
+TEST_F(Settings, AStartupFileTheCodePageCannotHoldIsStoredByItsShortName) {
+    const std::string list = folder.File("リスト ☃\\一覧 ü.dvn", "");
+    form->FStartupFile = list;
+    form->WriteSettings();
+    const std::string bytes = ReadFileBytes(Ini());
+    const size_t load = bytes.find("\r\nLoad=");
+    ASSERT_NE(load, std::string::npos) << Printable(bytes);
+    const size_t start = load + 7, end = bytes.find("\r\n", start);
+    const std::string stored = bytes.substr(start, end - start);
+    EXPECT_NE(stored.find('~'), std::string::npos) << Printable(stored);
+    EXPECT_TRUE(FileExists(FromAnsi(stored))) << Printable(stored);
+
+    auto next = std::make_unique<TFmMein>(nullptr);
+    next->SetAppDir(folder.Path());
+    next->ReadSettings();
+    EXPECT_EQ(next->FStartupFile, list);
+}
+
+TEST_F(Settings, TheDefaultListInAProgramFolderTheCodePageCannotHoldIsStoredByItsName) {
+    const std::string program = folder.Folder("プログラム ☃");
+    form->SetAppDir(program);
+    form->FStartupFile = program + "\\default.dvn";
+    form->WriteSettings();
+    const TIniFile ini(program + "\\qelmor.ini");
+    EXPECT_EQ(ini.ReadString("File", "Load", "?"), "default.dvn");
+
+    auto next = std::make_unique<TFmMein>(nullptr);
+    next->SetAppDir(program);
+    next->ReadSettings();
+    next->ApplyStartupFile();
+    EXPECT_EQ(next->FStartupFile, program + "\\default.dvn");
+}
+
 TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     FolderMode = 1;
-    const std::string a = folder.File("items\\a.txt");
-    const std::string sub = folder.Folder("items\\sub");
+    const std::string a = folder.File("items ソ\\a 表.txt");
+    const std::string sub = folder.Folder("items ソ\\sub 能");
     form->ReadSettings();
     form->ApplyStartupFile();
     FolderMode = 1;

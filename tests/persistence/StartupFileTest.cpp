@@ -1,7 +1,11 @@
+#include <optional>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "platform/FileErrors.h"
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include "persistence/StartupFile.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
@@ -14,16 +18,24 @@ namespace {
 class CurrentFolder {
 public:
     explicit CurrentFolder(const std::string& folder) {
-        char old[MAX_PATH + 1] = {};
-        GetCurrentDirectoryA(MAX_PATH, old);
+        wchar_t old[MAX_PATH + 1] = {};
+        GetCurrentDirectoryW(MAX_PATH, old);
         FOld = old;
-        SetCurrentDirectoryA(folder.c_str());
+        SetCurrentDirectoryW(Wide(folder).c_str());
     }
-    ~CurrentFolder() { SetCurrentDirectoryA(FOld.c_str()); }
+    ~CurrentFolder() { SetCurrentDirectoryW(FOld.c_str()); }
 
 private:
-    std::string FOld;
+    std::wstring FOld;
 };
+
+// The bytes of a text in code page 932, as a list file holds them.
+std::string Cp932(const std::string& text) {
+    const std::optional<std::string> bytes = ToAnsi(text);
+    if (!bytes)
+        throw std::runtime_error("not in code page 932: " + text);
+    return *bytes;
+}
 
 struct RuleCase {
     std::string value;
@@ -52,7 +64,8 @@ TEST(ResolveStartupFile, FollowsTheStartUpRules) {
         {"z:x.dvn", "z:x.dvn"},
         {"\\nowhere\\x.dvn", "\\nowhere\\x.dvn"},
         {"1:\\x.dvn", "@1:\\x.dvn"}, // no drive letter: a relative name
-        {"\x83\x5C.dvn", "@\x83\x5C.dvn"},
+        {"ソ.dvn", "@ソ.dvn"},
+        {"☃ü.dvn", "@☃ü.dvn"}, // characters that code page 932 lacks
     };
     for (const RuleCase& c : cases) {
         const std::string expected =
@@ -74,13 +87,13 @@ protected:
     void SetUp() override {
         MainFormTest::SetUp();
         FolderMode = 1;
-        a = folder.File("a.txt");
+        a = folder.File("ソ a 表.txt");
     }
     std::string a;
 };
 
 TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
-    folder.File("default.dvn", a + "\r\n" + folder / "gone.txt" + "\r\n");
+    folder.File("default.dvn", Cp932(a + "\r\n" + folder / "gone.txt" + "\r\n"));
     form->FStartupFile = "";
     form->ApplyStartupFile();
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
@@ -99,12 +112,12 @@ TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
     folder.Folder("moved");
     form->FRegistList->Add(a);
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(elsewhere), a + "\r\n");
+    EXPECT_EQ(ReadFileBytes(elsewhere), Cp932(a + "\r\n"));
 }
 
 TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
     TempFolder current;
-    current.File("here.dvn", a + "\r\n");
+    current.File("here.dvn", Cp932(a + "\r\n"));
     CurrentFolder here(current.Path());
     form->FStartupFile = "here.dvn";
     form->ApplyStartupFile();
@@ -113,8 +126,8 @@ TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
 }
 
 TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
-    const std::string path = folder.File("default.dvn", a + "\r\n");
-    FileHandle lock(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    const std::string path = folder.File("default.dvn", Cp932(a + "\r\n"));
+    FileHandle lock(CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(lock);
     form->FStartupFile = "default.dvn";
