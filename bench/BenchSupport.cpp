@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 
+#include "platform/Unicode.h"
 #include "support/IconFixtures.h"
 
 #include <algorithm>
@@ -16,16 +17,16 @@ std::string FileName(int index) {
 } // namespace
 
 void MakeTree(const std::string& root, int top) {
-    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryW(Wide(root).c_str(), nullptr);
     for (int a = 0; a < top; ++a) {
         const std::string pa = root + "\\dir" + std::to_string(a);
-        CreateDirectoryA(pa.c_str(), nullptr);
+        CreateDirectoryW(Wide(pa).c_str(), nullptr);
         for (int b = 0; b < 10; ++b) {
             const std::string pb = pa + "\\sub" + std::to_string(b);
-            CreateDirectoryA(pb.c_str(), nullptr);
+            CreateDirectoryW(Wide(pb).c_str(), nullptr);
             for (int c = 0; c < 10; ++c) {
                 const std::string pc = pb + "\\leaf" + std::to_string(c);
-                CreateDirectoryA(pc.c_str(), nullptr);
+                CreateDirectoryW(Wide(pc).c_str(), nullptr);
                 for (int f = 0; f < 10; ++f)
                     WriteFileBytes(pc + "\\" + FileName(f));
             }
@@ -36,18 +37,18 @@ void MakeTree(const std::string& root, int top) {
 std::vector<std::string> MakeRealisticTree(const std::string& root, int top) {
     static const char* const kTypes[] = {".txt", ".doc", ".xls", ".pdf", ".html",
                                          ".jpg", ".png", ".zip", ".ini", ".csv"};
-    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryW(Wide(root).c_str(), nullptr);
     std::vector<std::string> tops;
     int program = 0, document = 0;
     for (int a = 0; a < top; ++a) {
         tops.push_back(root + "\\group" + std::to_string(a));
-        CreateDirectoryA(tops.back().c_str(), nullptr);
+        CreateDirectoryW(Wide(tops.back()).c_str(), nullptr);
         for (int b = 0; b < 10; ++b) {
             const std::string pb = tops.back() + "\\sub" + std::to_string(b);
-            CreateDirectoryA(pb.c_str(), nullptr);
+            CreateDirectoryW(Wide(pb).c_str(), nullptr);
             for (int c = 0; c < 10; ++c) {
                 const std::string pc = pb + "\\leaf" + std::to_string(c);
-                CreateDirectoryA(pc.c_str(), nullptr);
+                CreateDirectoryW(Wide(pc).c_str(), nullptr);
                 const std::string exe = pc + "\\tool" + std::to_string(program) + ".exe";
                 MakeProgramWithIcon(DORVANE_TINY_PROGRAM_EXE, exe, ProgramColor(program));
                 MakeLink(pc + "\\tool" + std::to_string(program) + " へのショートカット.lnk", exe);
@@ -62,7 +63,7 @@ std::vector<std::string> MakeRealisticTree(const std::string& root, int top) {
 }
 
 std::vector<std::string> MakeFlatFolder(const std::string& folder, int count) {
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(Wide(folder).c_str(), nullptr);
     std::vector<std::string> paths;
     for (int f = 0; f < count; ++f) {
         paths.push_back(folder + "\\" + FileName(f));

@@ -1,7 +1,7 @@
 // The catalogue on a realistic tree (programs with icons of their own,
 // shortcuts to them, documents of ten types, three levels of folders),
 // registered as `top` roots, against the work no launcher can skip:
-// listing the same tree with FindFirstFileA. Measures, in one process:
+// listing the same tree with FindFirstFileW. Measures, in one process:
 //   - the first build until BuildCatalogue returns (menu, tree and launch
 //     table complete), and until the last icon is in place;
 //   - the longest the user-interface thread was busy with one message while
@@ -25,6 +25,7 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include "catalogue/MyFileOperation.h"
 #include "launch/ShellLink.h"
 #include "mainwindow/UnGlobal.h"
@@ -32,19 +33,21 @@
 
 namespace {
 
-int List(const std::string& folder) {
+// The system's own listing, in its own UTF-16, without the program's
+// conversions.
+int List(const std::wstring& folder) {
     int count = 0;
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((folder + "\\*.*").c_str(), &data));
+    WIN32_FIND_DATAW data;
+    FindHandle search(FindFirstFileW((folder + L"\\*.*").c_str(), &data));
     if (!search)
         return 0;
     do {
-        if (data.cFileName[0] == '.')
+        if (data.cFileName[0] == L'.')
             continue;
         ++count;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            count += List(folder + "\\" + data.cFileName);
-    } while (FindNextFileA(search.get(), &data));
+            count += List(folder + L"\\" + data.cFileName);
+    } while (FindNextFileW(search.get(), &data));
     return count;
 }
 
@@ -58,13 +61,13 @@ Arrival WaitForIcons(TFmMein& form, double started) {
     Arrival arrival;
     MSG msg;
     while (!form.IconsComplete()) {
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
             continue;
         }
         const double t = Now();
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
         arrival.LongestStep = std::max(arrival.LongestStep, Now() - t);
     }
     arrival.Seconds = Now() - started;
@@ -96,33 +99,33 @@ int main(int argc, char** argv) {
     const std::vector<std::string> roots = MakeRealisticTree(folder / "tree", top);
 
     // Listing, warm (the build below finds the file cache warm too).
-    int entries = List(folder / "tree");
+    const std::wstring tree = Wide(folder / "tree");
+    int entries = List(tree);
     double listing = 1e9;
     for (int run = 0; run < 2; ++run)
-        listing = std::min(listing, Seconds([&] { entries = List(folder / "tree"); }));
+        listing = std::min(listing, Seconds([&] { entries = List(tree); }));
 
     // What waiting for the shell would cost: a sample of paths of every
     // kind, in a separate pass so that the build finds nothing cached.
     std::vector<std::string> sample;
     for (int b = 0; b < 10; ++b) {
         const std::string leaf = roots.back() + "\\sub" + std::to_string(b) + "\\leaf0";
-        WIN32_FIND_DATAA data;
-        FindHandle search(FindFirstFileA((leaf + "\\*.*").c_str(), &data));
+        WIN32_FIND_DATAW data;
+        FindHandle search(FindFirstFileW(Wide(leaf + "\\*.*").c_str(), &data));
         if (search)
             do
-                if (data.cFileName[0] != '.')
-                    sample.push_back(leaf + "\\" + data.cFileName);
-            while (FindNextFileA(search.get(), &data));
+                if (data.cFileName[0] != L'.')
+                    sample.push_back(leaf + "\\" + Utf8(data.cFileName));
+            while (FindNextFileW(search.get(), &data));
     }
-    const double perIcon =
-        Seconds([&] {
-            for (const std::string& path : sample) {
-                SHFILEINFOA info{};
-                SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
-                IconHandle icon(info.hIcon);
-            }
-        }) /
-        static_cast<double>(std::max<size_t>(1, sample.size()));
+    const double sampling = Seconds([&] {
+        for (const std::string& path : sample) {
+            SHFILEINFOW info{};
+            SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
+            IconHandle icon(info.hIcon);
+        }
+    });
+    const double perIcon = sampling / static_cast<double>(std::max<size_t>(1, sample.size()));
 
     FolderMode = 0;
     TFmMein form(nullptr);
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
     });
 
     std::printf("\nentries %d, items %d in %d roots\n", entries, items, top);
-    std::printf("listing the tree (FindFirstFileA) %.3f s\n", listing);
+    std::printf("listing the tree (FindFirstFileW) %.3f s\n", listing);
     std::printf("shell icon lookup, sample of %d paths: %.2f ms a path; for every item %.1f s\n",
                 static_cast<int>(sample.size()), 1000 * perIcon, perIcon * items);
     std::printf("first build: ready %.3f s (%.2f x the listing), last icon %.3f s after the "

@@ -64,12 +64,12 @@ Popup PopUp(HWND trayWindow, UINT trayId) {
         shown = Now();
         const HWND window = windows.front();
         popup.Menu = MenuOfWindow(window);
-        PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
         while (IsWindow(window) && IsWindowVisible(window))
             Sleep(1);
     });
     const double start = Now();
-    PostMessageA(trayWindow, WM_TRAYNOTIFY, trayId, WM_RBUTTONDOWN);
+    PostMessageW(trayWindow, WM_TRAYNOTIFY, trayId, WM_RBUTTONDOWN);
     Application->ProcessMessages();
     watcher.join();
     if (!popup.Menu)
@@ -79,18 +79,18 @@ Popup PopUp(HWND trayWindow, UINT trayId) {
 }
 
 bool SetMark(HMENU menu) {
-    MENUITEMINFOA info{};
+    MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_DATA;
     info.dwItemData = kMark;
-    return SetMenuItemInfoA(menu, 0, TRUE, &info) != FALSE;
+    return SetMenuItemInfoW(menu, 0, TRUE, &info) != FALSE;
 }
 
 bool HasMark(HMENU menu) {
-    MENUITEMINFOA info{};
+    MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_DATA;
-    return GetMenuItemInfoA(menu, 0, TRUE, &info) && info.dwItemData == kMark;
+    return GetMenuItemInfoW(menu, 0, TRUE, &info) && info.dwItemData == kMark;
 }
 
 struct CaseFigures {
@@ -178,14 +178,14 @@ double TimeSubmenu(const std::function<void()>& popUp) {
             return;
         const HWND top = windows.front();
         const HMENU topMenu = MenuOfWindow(top);
-        PostMessageA(top, WM_KEYDOWN, VK_DOWN, 1);
+        PostMessageW(top, WM_KEYDOWN, VK_DOWN, 1);
         // The first item is selected before the submenu is asked for.
         const double selectBy = Now() + 2;
         while (Now() < selectBy && GetMenuState(topMenu, 0, MF_BYPOSITION) != UINT(-1) &&
                !(GetMenuState(topMenu, 0, MF_BYPOSITION) & MF_HILITE))
             Sleep(1);
         const double start = Now();
-        PostMessageA(top, WM_KEYDOWN, VK_RIGHT, 1);
+        PostMessageW(top, WM_KEYDOWN, VK_RIGHT, 1);
         HWND sub = nullptr;
         while (!sub && Now() < deadline) {
             for (HWND window : VisibleMenuWindows(self))
@@ -198,7 +198,7 @@ double TimeSubmenu(const std::function<void()>& popUp) {
             opened = Now() - start;
         while (!(windows = VisibleMenuWindows(self)).empty() && Now() < deadline) {
             for (HWND window : windows)
-                PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+                PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);
             Sleep(20);
         }
     });
@@ -241,7 +241,7 @@ SubmenuFigures ProgramSubmenu(TFmMein& form, const std::string& folder, const st
     std::vector<double> all;
     const SubmenuFigures f = TimeSubmenus(
         [&] {
-            PostMessageA(tray, WM_TRAYNOTIFY, id, WM_RBUTTONDOWN);
+            PostMessageW(tray, WM_TRAYNOTIFY, id, WM_RBUTTONDOWN);
             Application->ProcessMessages();
         },
         all);
@@ -261,7 +261,7 @@ LRESULT CALLBACK BareOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     }
     if (msg == WM_DRAWITEM)
         return TRUE;
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 struct BareFigures {
@@ -270,14 +270,14 @@ struct BareFigures {
 };
 
 BareFigures BareSubmenu(int count, const std::string& title) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = BareOwnerProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "DorvaneBenchMenuOwner";
-    RegisterClassExA(&wc);
-    const WindowHandle owner(CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0,
-                                             0, 0, nullptr, nullptr, wc.hInstance, nullptr));
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"DorvaneBenchMenuOwner";
+    RegisterClassExW(&wc);
+    const WindowHandle owner(CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0,
+                                             0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr));
     const MenuHandle top(CreatePopupMenu());
     const HMENU sub = CreatePopupMenu(); // owned by the top menu once linked
     if (!owner || !top || !sub)
@@ -285,31 +285,31 @@ BareFigures BareSubmenu(int count, const std::string& title) {
     BareFigures figures;
     figures.Insert = Seconds([&] {
         for (int i = 0; i < count; ++i) {
-            std::string text = "file" + std::to_string(i) + ".txt";
-            MENUITEMINFOA info{};
+            std::wstring text = L"file" + std::to_wstring(i) + L".txt";
+            MENUITEMINFOW info{};
             info.cbSize = sizeof info;
             info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_BITMAP;
             info.wID = static_cast<UINT>(i + 2);
             info.dwTypeData = text.data();
             info.fState = MFS_ENABLED;
             info.hbmpItem = HBMMENU_CALLBACK;
-            InsertMenuItemA(sub, static_cast<UINT>(i), TRUE, &info);
+            InsertMenuItemW(sub, static_cast<UINT>(i), TRUE, &info);
         }
     });
-    MENUITEMINFOA head{};
+    MENUITEMINFOW head{};
     head.cbSize = sizeof head;
     head.fMask = MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
     head.wID = 1;
-    char headText[] = "folder";
+    wchar_t headText[] = L"folder";
     head.dwTypeData = headText;
     head.hSubMenu = sub;
-    InsertMenuItemA(top.get(), 0, TRUE, &head);
+    InsertMenuItemW(top.get(), 0, TRUE, &head);
     std::vector<double> all;
     figures.Open = TimeSubmenus(
         [&] {
             SetForegroundWindow(owner.get());
             TrackPopupMenu(top.get(), TPM_RIGHTBUTTON, 100, 100, 0, owner.get(), nullptr);
-            PostMessageA(owner.get(), WM_NULL, 0, 0);
+            PostMessageW(owner.get(), WM_NULL, 0, 0);
         },
         all);
     std::printf("%s: inserting the items %.1f ms\n", title.c_str(), 1000 * figures.Insert);

@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 #include <objbase.h>
 #include "support/TopWindows.h"
 #include "mainwindow/UnGlobal.h"
@@ -45,9 +49,21 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 constexpr double kDeadlineSeconds = 600;
 
 std::string OwnPath() {
-    char exe[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    return std::string(exe, n);
+    wchar_t exe[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return Utf8(std::wstring_view(exe, n));
+}
+
+// The command line's arguments in UTF-8: main's own are in the ANSI code
+// page, which may lack characters of the paths passed to a child.
+std::vector<std::string> Arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide && i < count; ++i)
+        arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 // What can be seen from outside of a starting program.
@@ -81,7 +97,7 @@ public:
         HWND main = nullptr, splash = nullptr;
         const std::vector<HWND> forms = TopLevelWindows(process, "TDorvaneForm");
         for (HWND form : forms) {
-            if (FindWindowExA(form, nullptr, "TDorvaneTrayCallback", nullptr))
+            if (FindWindowExW(form, nullptr, L"TDorvaneTrayCallback", nullptr))
                 main = form;
             else
                 splash = form;
@@ -106,9 +122,9 @@ public:
     Probe Look(DWORD process) override {
         Probe probe;
         for (HWND window : TopLevelWindows(process, "DorvaneBenchTray")) {
-            char text[16] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (std::strcmp(text, "ready") == 0) {
+            wchar_t text[16] = {};
+            GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+            if (std::wcscmp(text, L"ready") == 0) {
                 probe.TrayWindow = probe.Ready = true;
                 probe.Main = window;
             }
@@ -196,7 +212,7 @@ StartFigures TimeStart(const std::string& exe, Prober&& prober) {
         throw std::runtime_error("GetProcessMemoryInfo failed");
     figures.PeakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
     // Closed as the user would close it: it saves its files and ends.
-    PostMessageA(seen.Main, WM_CLOSE, 0, 0);
+    PostMessageW(seen.Main, WM_CLOSE, 0, 0);
     if (!child.Wait(120000))
         child.Terminate();
     return figures;
@@ -222,7 +238,7 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
 
 // The line a child started with --build or --shell-cost left behind.
 std::string ChildResult(const std::string& resultFile) {
-    FileHandle file(CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    FileHandle file(CreateFileW(Wide(resultFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     char text[64] = {};
     DWORD got = 0;
@@ -246,15 +262,16 @@ int ShellCostOnly(const std::string& leaf, const std::string& resultFile) {
         return static_cast<double>(counters.PeakWorkingSetSize);
     };
     const double before = peak();
-    WIN32_FIND_DATAA link{};
-    const HANDLE found = FindFirstFileA((leaf + "\\*.lnk").c_str(), &link);
+    WIN32_FIND_DATAW link{};
+    const HANDLE found = FindFirstFileW(Wide(leaf + "\\*.lnk").c_str(), &link);
     if (found == INVALID_HANDLE_VALUE)
         throw std::runtime_error("no shortcut in " + leaf);
     FindClose(found);
     for (const std::string& path :
-         {leaf, leaf + "\\note0.txt", leaf + "\\tool0.exe", leaf + "\\" + link.cFileName}) {
-        SHFILEINFOA info{};
-        if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) &&
+         {leaf, leaf + "\\note0.txt", leaf + "\\tool0.exe", leaf + "\\" + Utf8(link.cFileName)}) {
+        SHFILEINFOW info{};
+        if (SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info,
+                           SHGFI_ICON | SHGFI_SMALLICON) &&
             info.hIcon)
             DestroyIcon(info.hIcon);
     }
@@ -263,7 +280,7 @@ int ShellCostOnly(const std::string& leaf, const std::string& resultFile) {
 }
 
 double MeasureShellCost(const std::string& leaf, const std::string& resultFile) {
-    DeleteFileA(resultFile.c_str());
+    DeleteFileW(Wide(resultFile).c_str());
     const std::string exe = OwnPath();
     ChildProcess child("\"" + exe + "\" --shell-cost \"" + leaf + "\" \"" + resultFile + "\"");
     if (!child.Started() || !child.Wait(static_cast<DWORD>(kDeadlineSeconds * 1000)))
@@ -272,7 +289,7 @@ double MeasureShellCost(const std::string& leaf, const std::string& resultFile) 
 }
 
 double TimeBuild(const std::string& listFile, const std::string& resultFile, int& items) {
-    DeleteFileA(resultFile.c_str());
+    DeleteFileW(Wide(resultFile).c_str());
     const std::string exe = OwnPath();
     ChildProcess child("\"" + exe + "\" --build \"" + listFile + "\" \"" + resultFile + "\"");
     if (!child.Started())
@@ -285,11 +302,19 @@ double TimeBuild(const std::string& listFile, const std::string& resultFile, int
     return seconds;
 }
 
+// `list`: the list file's lines, one path each.
 std::string ProgramFolder(const TempFolder& work, const std::string& name,
-                          const std::string& list) {
-    work.File(name + "\\default.dvn", list);
+                          const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& path : list)
+        text += path + "\r\n";
+    // The list file is in the ANSI code page.
+    const std::optional<std::string> bytes = ToAnsi(text);
+    if (!bytes)
+        throw std::runtime_error("the ANSI code page cannot hold the paths in " + work.Path());
+    work.File(name + "\\default.dvn", *bytes);
     const std::string exe = work / (name + "\\dorvane.exe");
-    if (!CopyFileA(WindowsPathOf(DORVANE_PROGRAM_EXE).c_str(), exe.c_str(), FALSE))
+    if (!CopyFileW(Wide(WindowsPathOf(DORVANE_PROGRAM_EXE)).c_str(), Wide(exe).c_str(), FALSE))
         throw std::runtime_error("cannot copy " + std::string(DORVANE_PROGRAM_EXE));
     return exe;
 }
@@ -298,7 +323,7 @@ std::string ProgramFolder(const TempFolder& work, const std::string& name,
 std::vector<StartFigures> StartProgram(const std::string& exe, int runs) {
     std::vector<StartFigures> all;
     for (int run = 0; run < runs; ++run) {
-        DeleteFileA((ExtractFileDir(exe) + "\\qelmor.ini").c_str());
+        DeleteFileW(Wide(ExtractFileDir(exe) + "\\qelmor.ini").c_str());
         all.push_back(TimeStart(exe, ProgramProber()));
     }
     return all;
@@ -334,13 +359,14 @@ void PrintRuns(const char* what, const std::vector<double>& seconds) {
 
 // Arguments: the number of registered folders of 1,000 files each (10 by
 // default: 10,000 files) and the number of starts with them (2 by default).
-int Run(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--build") == 0)
-        return BuildOnly(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "--shell-cost") == 0)
-        return ShellCostOnly(argv[2], argv[3]);
-    const int folders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+int Run() {
+    const std::vector<std::string> args = Arguments();
+    if (args.size() == 4 && args[1] == "--build")
+        return BuildOnly(args[2], args[3]);
+    if (args.size() == 4 && args[1] == "--shell-cost")
+        return ShellCostOnly(args[2], args[3]);
+    const int folders = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 10;
+    const int runs = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : 2;
     const int quickRuns = 5;
 
     const TempFolder work("dorvane_startup_");
@@ -348,19 +374,16 @@ int Run(int argc, char** argv) {
                 work.Path().c_str());
     std::fflush(stdout);
     CoInitialize(nullptr); // shortcuts are written through the shell
-    std::string list, halfList;
     const std::vector<std::string> roots = MakeRealisticTree(work / "items", folders);
-    for (size_t i = 0; i < roots.size(); ++i) {
-        list += roots[i] + "\r\n";
-        if (i < std::max<size_t>(1, roots.size() / 2))
-            halfList += roots[i] + "\r\n";
-    }
+    const size_t halfCount = std::min(roots.size(), std::max<size_t>(1, roots.size() / 2));
+    const std::vector<std::string> halfList(roots.begin(),
+                                            roots.begin() + static_cast<std::ptrdiff_t>(halfCount));
     const int halfFolders = static_cast<int>(std::max<size_t>(1, roots.size() / 2));
-    const std::string full = ProgramFolder(work, "full", list);
+    const std::string full = ProgramFolder(work, "full", roots);
     // The same program with the first half of the folders: the memory a
     // further item costs, apart from what any catalogue costs once.
     const std::string half = ProgramFolder(work, "half", halfList);
-    const std::string empty = ProgramFolder(work, "empty", "");
+    const std::string empty = ProgramFolder(work, "empty", {});
     const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
     const std::string listFile = ExtractFileDir(full) + "\\default.dvn";
 
@@ -459,9 +482,9 @@ int Run(int argc, char** argv) {
 
 // Caught here so that the stack unwinds: a child still running is ended and
 // the generated files go.
-int main(int argc, char** argv) {
+int main() {
     try {
-        return Run(argc, argv);
+        return Run();
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "bench_startup: %s\n", e.what());

@@ -50,12 +50,10 @@ void TDropDst::DropFiles(HDROP drop) {
     TStringList files;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        // Asked for its length first: a dropped path may be longer than
-        // MAX_PATH.
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring name(static_cast<size_t>(length) + 1, L'\0');
-        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
-        files.Add(Utf8(name));
+        // At most 260 characters are written, the terminating zero included.
+        wchar_t buffer[261] = {};
+        DragQueryFileW(drop, i, buffer, 260);
+        files.Add(Utf8(buffer));
     }
     POINT point{};
     DragQueryPoint(drop, &point);

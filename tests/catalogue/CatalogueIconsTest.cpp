@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/Unicode.h"
 #include "support/FormDriving.h"
 #include "support/IconFixtures.h"
 #include "support/MainFormFixture.h"
@@ -57,8 +58,9 @@ protected:
     // The shell's small icon for the path, drawn; a failed call gives no
     // icon, and the item shows the blank image.
     static std::vector<std::uint32_t> ShellPicture(const std::string& path) {
-        SHFILEINFOA info{};
-        if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) ||
+        SHFILEINFOW info{};
+        if (!SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info,
+                            SHGFI_ICON | SHGFI_SMALLICON) ||
             !info.hIcon)
             return RenderIcon(nullptr, kSize);
         std::vector<std::uint32_t> picture = RenderIcon(info.hIcon, kSize);
@@ -73,8 +75,9 @@ protected:
         HIMAGELIST list = ImageList_Create(kSize, kSize, ILC_COLOR32 | ILC_MASK, 1, 1);
         if (!list)
             throw std::runtime_error("cannot make an image list");
-        SHFILEINFOA info{};
-        if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) &&
+        SHFILEINFOW info{};
+        if (SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info,
+                           SHGFI_ICON | SHGFI_SMALLICON) &&
             info.hIcon) {
             ImageList_AddIcon(list, info.hIcon);
             DestroyIcon(info.hIcon);
@@ -141,7 +144,7 @@ TEST_F(CatalogueIcons, TheFixtureHoldsPicturesOfTheirOwn) {
     std::vector<std::vector<std::uint32_t>> own;
     for (const std::string& program : Programs) {
         HICON small = nullptr;
-        ASSERT_EQ(ExtractIconExA(program.c_str(), 0, nullptr, &small, 1), 1u)
+        ASSERT_EQ(ExtractIconExW(Wide(program).c_str(), 0, nullptr, &small, 1), 1u)
             << "the program holds an icon: " << program;
         own.push_back(RenderIcon(small, kSize));
         DestroyIcon(small);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/MyFileOperation.h"
+#include "platform/Unicode.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -262,9 +263,9 @@ TEST_F(Catalogue, ThreeLevelsHiddenAndSystemEntries) {
     const std::string R = folder.Folder("R");
     folder.File("R\\L1\\L2\\L3\\leaf.txt");
     const std::string hidden = folder.File("R\\hidden.txt");
-    SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(Wide(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN);
     const std::string system = folder.File("R\\system.txt");
-    SetFileAttributesA(system.c_str(), FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesW(Wide(system).c_str(), FILE_ATTRIBUTE_SYSTEM);
     folder.File("R\\.dotfile");
     Register({R});
     TMenuItem* head = Top(0);

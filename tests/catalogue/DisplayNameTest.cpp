@@ -37,8 +37,9 @@ TEST_F(DisplayNames, FoldersRootsAndOtherModes) {
     EXPECT_EQ(form->DisplayName("C:\\x\\a.exe", 3), "");
 }
 
-TEST_F(DisplayNames, TrailByte5CInNames) {
-    const std::string hyo = "\x95\x5C"; // 表
+// 表 had 0x5C, a backslash's byte, as its second byte in code page 932.
+TEST_F(DisplayNames, NamesWith5CInCodePage932) {
+    const std::string hyo = "表";
     const std::string dir = folder.Folder(hyo);
     const std::string file = folder.File(hyo + "\\" + hyo + ".exe");
     EXPECT_EQ(form->DisplayName(file, 1), hyo);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/MyFileOperation.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -52,9 +53,9 @@ TEST(ListFolder, DotFoldersHiddenAndSystemEntries) {
     temp.File(".git\\config");
     const std::string profile = temp.File(".profile");
     const std::string hidden = temp.File("hidden.txt");
-    SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(Wide(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN);
     const std::string system = temp.File("system.txt");
-    ASSERT_TRUE(SetFileAttributesA(system.c_str(), FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetFileAttributesW(Wide(system).c_str(), FILE_ATTRIBUTE_SYSTEM));
     for (unsigned char mode : {0, 1, 3, 4}) {
         auto v = Listed(temp.Path(), mode);
         std::sort(v.begin(), v.end());

@@ -5,8 +5,9 @@
 
 namespace {
 
-const std::string HYO = "\x95\x5C"; // 表, trail byte 0x5C
-const std::string SO = "\x83\x5C";  // ソ
+// Both had 0x5C, a backslash's byte, as their second byte in code page 932.
+const std::string HYO = "表";
+const std::string SO = "ソ";
 
 struct SlashCase {
     std::string in, added, removed;
@@ -92,7 +93,7 @@ TEST(ExistenceTests, FilesFoldersRootsAndMissingPaths) {
     EXPECT_FALSE(FolderExists(file));
 }
 
-TEST(ExistenceTests, NamesWithTrailByte5C) {
+TEST(ExistenceTests, NamesWith5CInCodePage932) {
     TempFolder temp;
     const std::string folder = temp.Folder(HYO + SO);
     const std::string file = temp.File(HYO + SO + "\\" + SO + ".txt");

@@ -68,16 +68,16 @@ bool Finished(HGLOBAL drop) {
 
 HGLOBAL SendDrop(HWND wnd, const std::vector<std::string>& names, POINT point = {5, 6}) {
     HGLOBAL drop = MakeDrop(names, point);
-    SendMessageA(wnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    SendMessageW(wnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     return drop;
 }
 
 bool AcceptsFiles(HWND wnd) {
-    return (GetWindowLongPtrA(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    return (GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
 }
 
 WNDPROC WndProcOf(HWND wnd) {
-    return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(wnd, GWLP_WNDPROC));
 }
 
 // A form with a drop target read from its stored properties, as the main
@@ -102,7 +102,9 @@ TEST(DropTarget, ReadFromAFormHooksItAndAcceptsFiles) {
 
 TEST(DropTarget, ThreeFilesGiveOneEventWithTheNamesInOrderAndThePoint) {
     LoadedForm f;
-    const std::vector<std::string> names{"C:\\one.txt", "C:\\\x95\x5c\\two.exe", "C:\\three"};
+    // "한" has no place in code page 932: the names arrive as the shell
+    // made them only when they are read in UTF-16.
+    const std::vector<std::string> names{"C:\\one.txt", "C:\\表\\two.exe", "C:\\한\\three"};
     HGLOBAL drop = SendDrop(f.Form.Handle(), names, POINT{17, 29});
     EXPECT_EQ(f.Record.Calls, 1);
     EXPECT_EQ(f.Record.Files, names);
@@ -111,14 +113,21 @@ TEST(DropTarget, ThreeFilesGiveOneEventWithTheNamesInOrderAndThePoint) {
     EXPECT_TRUE(Finished(drop));
 }
 
-TEST(DropTarget, NamesLongerThan259BytesArriveCut) {
+TEST(DropTarget, NamesLongerThan259CharactersArriveCut) {
     LoadedForm f;
     const std::string longName = "C:\\" + std::string(300, 'a');
     const std::string exact = "C:\\" + std::string(256, 'b');
-    SendDrop(f.Form.Handle(), {longName, exact});
-    ASSERT_EQ(f.Record.Files.size(), 2u);
+    // Counted in characters: each "表" is three bytes of UTF-8.
+    std::string japanese = "C:\\", japaneseCut = "C:\\";
+    for (int i = 0; i < 300; ++i)
+        japanese += "表";
+    for (int i = 0; i < 256; ++i)
+        japaneseCut += "表";
+    SendDrop(f.Form.Handle(), {longName, exact, japanese});
+    ASSERT_EQ(f.Record.Files.size(), 3u);
     EXPECT_EQ(f.Record.Files[0], longName.substr(0, 259));
-    EXPECT_EQ(f.Record.Files[1], exact) << "259 bytes arrive whole";
+    EXPECT_EQ(f.Record.Files[1], exact) << "259 characters arrive whole";
+    EXPECT_EQ(f.Record.Files[2], japaneseCut);
 }
 
 TEST(DropTarget, WithoutAHandlerTheDropIsOnlyFinished) {
@@ -273,7 +282,7 @@ TEST(ControlHook, AWindowIsNeverHookedTwiceByTheSameComponent) {
     auto* control = new TWinControl(&form);
     control->SetParent(&form);
     const HWND first = control->Handle();
-    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(first, GCLP_WNDPROC));
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(first, GCLP_WNDPROC));
     auto* hook = new TProbeHook(&form);
     hook->SetControl(control);
     control->DestroyHandle();  // queues the re-hook request
@@ -282,7 +291,7 @@ TEST(ControlHook, AWindowIsNeverHookedTwiceByTheSameComponent) {
     EXPECT_EQ(hook->HookedWnd(), second);
     PumpMessages(); // the request finds the window hooked already
     EXPECT_EQ(hook->HookedWnd(), second);
-    SendMessageA(second, kProbe, 0, 0);
+    SendMessageW(second, kProbe, 0, 0);
     EXPECT_EQ(hook->Probes, 1);
     delete hook;
     EXPECT_EQ(WndProcOf(second), classProc);
@@ -295,7 +304,7 @@ class TwoHooks : public ::testing::TestWithParam<bool> {};
 TEST_P(TwoHooks, EachKeepsWorkingAndTheyUnhookInEitherOrder) {
     const bool dropGoesFirst = GetParam();
     TTestForm form(nullptr);
-    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(form.Handle(), GCLP_WNDPROC));
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(form.Handle(), GCLP_WNDPROC));
     DropRecord record;
     auto* drop = new TDropDst(&form);
     drop->SetTarget(htForm);
@@ -306,7 +315,7 @@ TEST_P(TwoHooks, EachKeepsWorkingAndTheyUnhookInEitherOrder) {
     auto bothWork = [&](const char* when) {
         const int probes = probe->Probes;
         const int drops = record.Calls;
-        SendMessageA(form.Handle(), kProbe, 0, 0);
+        SendMessageW(form.Handle(), kProbe, 0, 0);
         SendDrop(form.Handle(), {"C:\\z"});
         EXPECT_EQ(probe->Probes, probes + 1) << when;
         EXPECT_EQ(record.Calls, drops + 1) << when;
@@ -321,7 +330,7 @@ TEST_P(TwoHooks, EachKeepsWorkingAndTheyUnhookInEitherOrder) {
     if (dropGoesFirst) {
         delete drop;
         const int probes = probe->Probes;
-        SendMessageA(form.Handle(), kProbe, 0, 0);
+        SendMessageW(form.Handle(), kProbe, 0, 0);
         EXPECT_EQ(probe->Probes, probes + 1) << "the probe survives the drop target";
         delete probe;
     } else {
@@ -342,29 +351,29 @@ int ForeignProbes = 0;
 LRESULT CALLBACK ForeignProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kProbe)
         ++ForeignProbes;
-    return CallWindowProcA(ForeignPrevious, wnd, msg, wParam, lParam);
+    return CallWindowProcW(ForeignPrevious, wnd, msg, wParam, lParam);
 }
 
 TEST(ControlHook, AHookUnderSomeoneElsesProcedureLeavesARelay) {
     TTestForm form(nullptr);
     form.SetCaption("before");
     const HWND wnd = form.Handle();
-    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(wnd, GCLP_WNDPROC));
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(wnd, GCLP_WNDPROC));
     auto* hook = new TProbeHook(&form);
     hook->SetTarget(htForm);
     ForeignProbes = 0;
     ForeignPrevious = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignProc)));
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignProc)));
     delete hook;
     EXPECT_EQ(WndProcOf(wnd), ForeignProc) << "the other procedure stays on top";
-    SendMessageA(wnd, kProbe, 0, 0);
+    SendMessageW(wnd, kProbe, 0, 0);
     EXPECT_EQ(ForeignProbes, 1);
     form.SetCaption("after");
     EXPECT_EQ(form.Caption(), "after") << "messages still reach the window's own procedure";
-    SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignPrevious));
+    SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignPrevious));
     auto* again = new TProbeHook(&form);
     again->SetTarget(htForm);
-    SendMessageA(wnd, kProbe, 0, 0);
+    SendMessageW(wnd, kProbe, 0, 0);
     EXPECT_EQ(again->Probes, 1) << "a new hook works over the relay";
     delete again;
     EXPECT_NE(WndProcOf(wnd), classProc) << "the relay stays until the window is gone";

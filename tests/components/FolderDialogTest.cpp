@@ -8,6 +8,7 @@
 #include "components/CSelFDlg.h"
 #include "support/TestSupport.h"
 #include "support/TopWindows.h"
+#include "platform/Unicode.h"
 
 #include <commctrl.h>
 #include <ole2.h>
@@ -20,7 +21,7 @@ public:
 };
 
 void Press(HWND dialog, int id) {
-    PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
 BOOL CALLBACK CollectChild(HWND wnd, LPARAM data) {
@@ -36,9 +37,9 @@ std::vector<HWND> Children(HWND dialog) {
 }
 
 std::string WindowText(HWND wnd) {
-    char text[512] = {};
-    GetWindowTextA(wnd, text, sizeof text);
-    return text;
+    wchar_t text[512] = {};
+    GetWindowTextW(wnd, text, 512);
+    return Utf8(text);
 }
 
 bool ShowsText(HWND dialog, const std::string& text) {
@@ -56,21 +57,21 @@ HWND TreeOf(HWND dialog) {
 }
 
 std::string ItemText(HWND tree, HTREEITEM item) {
-    char text[261] = {};
-    TVITEMA tvi{};
+    wchar_t text[261] = {};
+    TVITEMW tvi{};
     tvi.mask = TVIF_TEXT;
     tvi.hItem = item;
     tvi.pszText = text;
     tvi.cchTextMax = 260;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tvi));
-    return text;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+    return Utf8(text);
 }
 
 // The text of the item selected in the browser's tree.
 std::string SelectedItemText(HWND dialog) {
     const HWND tree = TreeOf(dialog);
     const auto item =
-        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     return item ? ItemText(tree, item) : std::string();
 }
 
@@ -78,13 +79,13 @@ std::string SelectedItemText(HWND dialog) {
 bool ClickItem(HWND dialog, const std::string& text) {
     const HWND tree = TreeOf(dialog);
     const auto root =
-        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     auto item = reinterpret_cast<HTREEITEM>(
-        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
-    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
                                                                  reinterpret_cast<LPARAM>(item))))
         if (ItemText(tree, item) == text)
-            return SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)) !=
+            return SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)) !=
                    0;
     return false;
 }
@@ -109,7 +110,7 @@ public:
         : FDialog(dialog), FSteps(std::move(steps)), FInitialItem(std::move(initialItem)),
           FLimit(limitMs), FStart(GetTickCount()) {
         Current() = this;
-        FHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordSelection, nullptr, GetCurrentThreadId());
+        FHook = SetWindowsHookExW(WH_CALLWNDPROC, RecordSelection, nullptr, GetCurrentThreadId());
         FTimer = SetTimer(nullptr, 0, 60, Tick);
     }
     ~BrowserDriver() {
@@ -133,7 +134,7 @@ private:
     static LRESULT CALLBACK RecordSelection(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         BrowserDriver* self = Current();
-        if (code == HC_ACTION && self && sent->message == BFFM_SETSELECTIONA && sent->wParam == 0)
+        if (code == HC_ACTION && self && sent->message == BFFM_SETSELECTIONW && sent->wParam == 0)
             self->FSent.push_back(PidlPath(reinterpret_cast<LPCITEMIDLIST>(sent->lParam)));
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
@@ -152,7 +153,7 @@ private:
                     dialog = found.front();
             }
             if (dialog)
-                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
             return;
         }
         if (!dialog || !IsWindowVisible(dialog) || FNext >= FSteps.size() || FRunning)
@@ -288,7 +289,7 @@ TEST_F(FolderDialog, OkVetoedByOnCanCloseKeepsTheDialogOpen) {
 TEST_F(FolderDialog, ADeletedInitialFolderOpensWithoutASelectionAndNoError) {
     MessageBoxRecorder boxes;
     const std::string gone = Temp.Folder("gone");
-    RemoveDirectoryA(gone.c_str());
+    RemoveDirectoryW(Wide(gone).c_str());
     ASSERT_FALSE(DirectoryExists(gone));
     TSelectFolderDialog dialog(nullptr);
     Prepare(dialog);
@@ -330,6 +331,39 @@ TEST_F(FolderDialog, HandlerErrorsAreShownAndTheDialogGoesOn) {
         TApplication::ErrorBoxText("表示の失敗"), TApplication::ErrorBoxText("選択の失敗"),
         TApplication::ErrorBoxText("確認の失敗"), TApplication::ErrorBoxText("終了の失敗")};
     EXPECT_EQ(boxes.Texts(), expected);
+}
+
+TEST_F(FolderDialog, NamesOutsideTheCodePageGoInAndComeBackWhole) {
+    // Hangul has no place in code page 932.
+    const std::string name = "폴더 表";
+    const std::string folder = Temp.Folder(name);
+    const std::string prompt = "登録するフォルダ 선택";
+    TSelectFolderDialog dialog(nullptr);
+    Prepare(dialog);
+    dialog.SetOptions({bifReturnOnlyFSDirs, bifStatusText});
+    dialog.SetPrompt(prompt);
+    dialog.SetStatusText("상태");
+    dialog.SetSelectDir(A);
+    {
+        BrowserDriver driver(dialog, {[&](HWND dlg) {
+                                 EXPECT_TRUE(ShowsText(dlg, prompt));
+                                 EXPECT_TRUE(ShowsText(dlg, "상태"));
+                                 ASSERT_TRUE(ClickItem(dlg, name));
+                                 EXPECT_EQ(dialog.SelectDir(), folder) << "follows the selection";
+                                 Press(dlg, IDOK);
+                             }},
+                             "a");
+        EXPECT_TRUE(dialog.Execute());
+    }
+    EXPECT_EQ(dialog.SelectDir(), folder);
+    // The next run opens on it.
+    BrowserDriver driver(dialog, {[&](HWND dlg) {
+                             EXPECT_EQ(driver.SentSelections(), std::vector<std::string>{folder});
+                             Press(dlg, IDOK);
+                         }},
+                         name);
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.SelectDir(), folder);
 }
 
 TEST_F(FolderDialog, StatusTextOnlyWithItsOptionAndUpdatedAtOnce) {
@@ -511,23 +545,28 @@ TEST(FolderDialogOptions, FlagsAreTheOrOfTheOptions) {
 TEST(FolderDialogValidate, AHandlerMayKeepTheDialogOpenAndErrorsAreShown) {
     MessageBoxRecorder boxes;
     TSelectFolderDialog dialog(nullptr);
-    auto callback = [&](const char* typed) {
-        return TSelectFolderDialog::BrowseCallback(nullptr, BFFM_VALIDATEFAILEDA,
-                                                   reinterpret_cast<LPARAM>(typed),
+    // The browser hands over the typed name in UTF-16.
+    auto callback = [&](const std::string& typed) {
+        const std::wstring wide = Wide(typed);
+        return TSelectFolderDialog::BrowseCallback(nullptr, BFFM_VALIDATEFAILEDW,
+                                                   reinterpret_cast<LPARAM>(wide.c_str()),
                                                    reinterpret_cast<LPARAM>(&dialog));
     };
     EXPECT_EQ(callback("no handler"), 0) << "the browser closes the dialog";
     std::string seen;
-    dialog.OnValidateFailed = [&](TObject* sender, const char* folder, bool& canClose) {
+    dialog.OnValidateFailed = [&](TObject* sender, const std::string& folder, bool& canClose) {
         EXPECT_EQ(sender, &dialog);
         EXPECT_TRUE(canClose);
         seen = folder;
-        canClose = seen != "keep";
+        canClose = seen != "keep 表한";
     };
     EXPECT_EQ(callback("close"), 0);
     EXPECT_EQ(seen, "close");
-    EXPECT_EQ(callback("keep"), 1);
-    dialog.OnValidateFailed = [](TObject*, const char*, bool&) { throw Exception("検証の失敗"); };
+    EXPECT_EQ(callback("keep 表한"), 1);
+    EXPECT_EQ(seen, "keep 表한") << "a name outside code page 932 arrives whole";
+    dialog.OnValidateFailed = [](TObject*, const std::string&, bool&) {
+        throw Exception("検証の失敗");
+    };
     EXPECT_EQ(callback("x"), 0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{TApplication::ErrorBoxText("検証の失敗")});
 }

@@ -11,6 +11,7 @@
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
 #include "components/TrayIcon.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -18,20 +19,20 @@ namespace {
 
 struct ShellCall {
     DWORD message;
-    NOTIFYICONDATAA data;
+    NOTIFYICONDATAW data;
 };
 std::vector<ShellCall> Calls;
 BOOL ShellAnswer = TRUE;
 bool ForwardToShell = false;
 int RefusedAdds = 0; // adds refused before ShellAnswer counts
 
-BOOL WINAPI RecordingShell(DWORD message, PNOTIFYICONDATAA data) {
+BOOL WINAPI RecordingShell(DWORD message, PNOTIFYICONDATAW data) {
     Calls.push_back({message, *data});
     if (message == NIM_ADD && RefusedAdds > 0) {
         --RefusedAdds;
         return FALSE;
     }
-    return ForwardToShell ? Shell_NotifyIconA(message, data) : ShellAnswer;
+    return ForwardToShell ? Shell_NotifyIconW(message, data) : ShellAnswer;
 }
 
 size_t CountOf(DWORD message) {
@@ -82,7 +83,7 @@ protected:
     }
     void Notify(TTrayIcon* tray, LPARAM mouseMessage) {
         ASSERT_TRUE(CallbackWindow());
-        SendMessageA(CallbackWindow()->Handle(), WM_TRAYNOTIFY, static_cast<WPARAM>(tray->IconID()),
+        SendMessageW(CallbackWindow()->Handle(), WM_TRAYNOTIFY, static_cast<WPARAM>(tray->IconID()),
                      mouseMessage);
     }
     static DWORD ClickDelay() { return GetDoubleClickTime() + 50; }
@@ -152,7 +153,7 @@ TEST_F(TrayIconTest, DefaultsAndTheRecordMadeAtConstruction) {
     EXPECT_FALSE(tray->Visible());
     EXPECT_FALSE(tray->Added());
     ASSERT_TRUE(tray->NotifyData());
-    EXPECT_EQ(tray->NotifyData()->cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V1_SIZE));
+    EXPECT_EQ(tray->NotifyData()->cbSize, static_cast<DWORD>(NOTIFYICONDATAW_V1_SIZE));
     EXPECT_EQ(tray->NotifyData()->uCallbackMessage, 1224u);
     EXPECT_EQ(tray->NotifyData()->uID, 1u);
     ASSERT_TRUE(CallbackWindow());
@@ -178,7 +179,7 @@ TEST_F(TrayIconTest, TipHelpKeepsSixtyTwoBytesAndTheSameTextSendsNoModify) {
     tray->SetTipHelp(seventy);
     EXPECT_EQ(tray->TipHelp(), std::string(62, 'x'));
     ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_MODIFY}));
-    EXPECT_EQ(std::string(Calls[0].data.szTip), std::string(62, 'x'));
+    EXPECT_EQ(Utf8(Calls[0].data.szTip), std::string(62, 'x'));
     EXPECT_EQ(Calls[0].data.uFlags, 7u);
     tray->SetTipHelp(seventy);
     tray->SetTipHelp(seventy.substr(0, 62));
@@ -186,7 +187,38 @@ TEST_F(TrayIconTest, TipHelpKeepsSixtyTwoBytesAndTheSameTextSendsNoModify) {
     tray->SetTipHelp("");
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[1].data.uFlags, 3u);
-    EXPECT_EQ(std::string(Calls[1].data.szTip), "");
+    EXPECT_EQ(Utf8(Calls[1].data.szTip), "");
+}
+
+TEST_F(TrayIconTest, TheTipIsCutAtTheWidthOfSixtyTwoBytesInWholeCharacters) {
+    TTrayIcon* tray = NewTray();
+    tray->SetVisible(true);
+    struct Case {
+        std::string set, kept;
+    };
+    auto repeat = [](const std::string& text, int n) {
+        std::string result;
+        for (int i = 0; i < n; ++i)
+            result += text;
+        return result;
+    };
+    // A full-width character is as wide as two bytes of code page 932; one
+    // that has no place there ("한") counts as wide as a full-width one. A
+    // character that would pass the width stays out whole.
+    const std::vector<Case> cases{
+        {repeat("表", 40), repeat("表", 31)},
+        {"a" + repeat("表", 31), "a" + repeat("表", 30)},
+        {repeat("한", 40), repeat("한", 31)},
+        {repeat("ｱ", 70), repeat("ｱ", 62)}, // half-width katakana: one byte each
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        Calls.clear();
+        tray->SetTipHelp(c.set);
+        EXPECT_EQ(tray->TipHelp(), c.kept);
+        ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_MODIFY}));
+        EXPECT_EQ(Utf8(Calls[0].data.szTip), c.kept) << "the shell gets the same text";
+    }
 }
 
 TEST_F(TrayIconTest, IconIsCopiedInAndChangesAreSentOnlyWhileAdded) {
@@ -214,13 +246,13 @@ TEST_F(TrayIconTest, VisibleAddsWithTheFirstIconFoundAndDeletes) {
     EXPECT_TRUE(tray->Visible());
     EXPECT_TRUE(tray->Added());
     ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_ADD}));
-    const NOTIFYICONDATAA& added = Calls[0].data;
+    const NOTIFYICONDATAW& added = Calls[0].data;
     EXPECT_EQ(added.hIcon, form->Icon()->Handle()) << "the owner form's icon";
     EXPECT_EQ(added.hWnd, CallbackWindow()->Handle());
     EXPECT_EQ(added.uID, static_cast<UINT>(tray->IconID()));
     EXPECT_EQ(added.uFlags, 7u);
-    EXPECT_EQ(std::string(added.szTip), "TipHelp");
-    EXPECT_EQ(added.cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V1_SIZE));
+    EXPECT_EQ(Utf8(added.szTip), "TipHelp");
+    EXPECT_EQ(added.cbSize, static_cast<DWORD>(NOTIFYICONDATAW_V1_SIZE));
     tray->SetVisible(true);
     EXPECT_EQ(Calls.size(), 1u) << "the same value does nothing";
     tray->SetVisible(false);
@@ -317,7 +349,7 @@ TEST_F(TrayIconTest, ARefusalForTheWholePeriodIsReportedOnceAndTheRetriesStop) {
     EXPECT_EQ(boxes.Boxes().size(), 1u) << "told once";
     // A new taskbar still brings the icon in.
     ShellAnswer = TRUE;
-    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     PumpFor(2000, [&] { return tray->Added(); });
     EXPECT_TRUE(tray->Added());
     EXPECT_EQ(boxes.Boxes().size(), 1u);
@@ -328,12 +360,12 @@ TEST_F(TrayIconTest, ANewTaskbarWhileRetryingTakesTheIconWithoutAWord) {
     RefusedAdds = 2;
     TTrayIcon* tray = LoadedTray();
     ASSERT_TRUE(tray->Retrying());
-    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0); // refused again: no box
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    PostMessageW(HWND_BROADCAST, taskbarCreated, 0, 0); // refused again: no box
     PumpFor(2000, [&] { return CountOf(NIM_ADD) >= 2; });
     EXPECT_FALSE(tray->Added());
     EXPECT_TRUE(tray->Retrying());
-    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
+    PostMessageW(HWND_BROADCAST, taskbarCreated, 0, 0);
     PumpFor(2000, [&] { return tray->Added(); });
     EXPECT_TRUE(tray->Added());
     EXPECT_FALSE(tray->Retrying());
@@ -411,7 +443,7 @@ TEST_F(TrayIconTest, ReadFromStoredPropertiesTheTipIsClearedAndTheIconAddedWhenL
     EXPECT_EQ(stored->TipHelp(), "");
     ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_ADD, NIM_ADD}));
     EXPECT_EQ(Calls[0].data.uFlags, 3u);
-    EXPECT_EQ(std::string(Calls[1].data.szTip), "Dorvane");
+    EXPECT_EQ(Utf8(Calls[1].data.szTip), "Dorvane");
     EXPECT_EQ(Calls[1].data.uFlags, 7u);
     EXPECT_TRUE(form->HandleAllocated()) << "the add made the windows";
 }
@@ -479,7 +511,7 @@ TEST_F(TrayIconTest, UnknownIdsAreIgnoredAndADisabledIconIgnoresEverything) {
     tray->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++events; };
     tray->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++events; };
     tray->OnDblClick = [&](TObject*) { ++events; };
-    SendMessageA(CallbackWindow()->Handle(), WM_TRAYNOTIFY, 77, WM_LBUTTONDOWN);
+    SendMessageW(CallbackWindow()->Handle(), WM_TRAYNOTIFY, 77, WM_LBUTTONDOWN);
     EXPECT_EQ(CallbackWindow()->CurrentTray(), nullptr);
     tray->SetEnabled(false);
     for (LPARAM m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_MBUTTONDOWN})
@@ -706,7 +738,7 @@ TEST_F(TrayIconTest, EveryVisibleIconAddsItselfAgainWhenTheTaskbarIsMadeAnew) {
     shown->SetVisible(true);
     (void)hidden;
     Calls.clear();
-    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     PumpFor(2000, [] { return Calls.size() >= 2; });
     ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_DELETE, NIM_ADD}));
     EXPECT_EQ(Calls[1].data.uID, static_cast<UINT>(shown->IconID()));
@@ -719,11 +751,11 @@ TEST_F(TrayIconTest, RegistersWithTheRealNotificationArea) {
     tray->SetTipHelp("Dorvane");
     tray->SetVisible(true);
     ASSERT_TRUE(tray->Added());
-    NOTIFYICONDATAA probe = *tray->NotifyData();
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &probe)) << "already registered";
-    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &probe));
+    NOTIFYICONDATAW probe = *tray->NotifyData();
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &probe)) << "already registered";
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &probe));
     // A re-created taskbar: the icon is registered again, without an error.
-    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     PumpFor(2000, [] { return Calls.size() >= 3; });
     ASSERT_EQ(Messages(), (std::vector<DWORD>{NIM_ADD, NIM_DELETE, NIM_ADD}))
         << "the first add, then the old registration removed and the icon added again";
@@ -731,9 +763,9 @@ TEST_F(TrayIconTest, RegistersWithTheRealNotificationArea) {
     EXPECT_EQ(Calls[2].data.hWnd, probe.hWnd);
     EXPECT_TRUE(tray->Added());
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &probe));
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &probe));
     tray->SetVisible(false);
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &probe)) << "deleted";
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "deleted";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -179,6 +180,38 @@ TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
     CloseForm();
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n") << "not written again at close";
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), "");
+}
+
+TEST_F(Commands, ListFilesKeepCodePage932) {
+    // 表示 is 95 5C 8E A6 in code page 932: a trail byte that is a backslash.
+    const std::string japanese = folder.File("表示.txt");
+    SetCatalogue(*form, {japanese, a});
+    const std::string copy = folder / "copy.dvn";
+    FileDialogAnswer answer(copy);
+    Click(form->Button2);
+    const std::optional<std::string> folderBytes = ToAnsi(folder.Path());
+    ASSERT_TRUE(folderBytes);
+    EXPECT_EQ(Printable(ReadFileBytes(copy)),
+              Printable(*folderBytes + "\\\x95\x5c\x8e\xa6.txt\r\n" + *ToAnsi(a) + "\r\n"));
+    // Read back, the name is the same text again.
+    form->ClearAll();
+    Click(form->Button3);
+    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{japanese, a}));
+
+    // A name the code page lacks is written as its short name, which every
+    // version reads, and read back as the long name.
+    const std::string korean = folder.File("메모.txt");
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(Wide(korean).c_str(), shortName, MAX_PATH), 0u);
+    const std::optional<std::string> shortBytes = ToAnsi(Utf8(shortName));
+    ASSERT_TRUE(shortBytes) << Utf8(shortName);
+    SetCatalogue(*form, {a, korean});
+    Click(form->Button2);
+    EXPECT_EQ(Printable(ReadFileBytes(copy)),
+              Printable(*ToAnsi(a) + "\r\n" + *shortBytes + "\r\n"));
+    form->ClearAll();
+    Click(form->Button3);
+    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, korean}));
 }
 
 TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {

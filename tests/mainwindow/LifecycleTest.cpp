@@ -13,6 +13,7 @@
 #include "components/TrayIcon.h"
 #include "mainwindow/UnMein.h"
 #include "mainwindow/Unopen.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ protected:
     }
     bool Visible() { return IsWindowVisible(form->Handle()) != FALSE; }
 };
+
+// A window's text as Windows holds it.
+std::string WindowText(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return Utf8(text);
+}
 
 // A solid icon of one colour at the standard size.
 HICON SolidIcon(COLORREF color) {
@@ -49,7 +57,7 @@ std::pair<COLORREF, int> Look(HICON icon) {
     if (!icon || !GetIconInfo(icon, &info))
         return {CLR_INVALID, 0};
     BITMAP bm{};
-    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    GetObjectW(info.hbmColor, sizeof bm, &bm);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, info.hbmColor);
     const COLORREF color = GetPixel(dc, bm.bmWidth / 2, bm.bmHeight / 2);
@@ -98,9 +106,9 @@ TEST(MainWindowIcon, TheCaptionShowsTheApplicationsIconOnEveryWayToTheScreen) {
             const COLORREF expected = Look(Application->Icon()->Handle()).first;
             ASSERT_NE(expected, CLR_INVALID);
             const auto big =
-                Look(reinterpret_cast<HICON>(SendMessageA(form.Handle(), WM_GETICON, ICON_BIG, 0)));
+                Look(reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0)));
             const auto little = Look(
-                reinterpret_cast<HICON>(SendMessageA(form.Handle(), WM_GETICON, ICON_SMALL, 0)));
+                reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0)));
             EXPECT_EQ(big.first, expected);
             EXPECT_EQ(big.second, GetSystemMetrics(SM_CXICON));
             EXPECT_EQ(little.first, expected);
@@ -192,7 +200,7 @@ TEST_F(Lifecycle, FirstShowOpensOnTheFirstTabLaterShowsKeepTheLastOne) {
 
 TEST_F(Lifecycle, MainWindowLayout) {
     EXPECT_EQ(form->Caption(), "Dorvane v1.00");
-    const LONG_PTR style = GetWindowLongPtrA(form->Handle(), GWL_STYLE);
+    const LONG_PTR style = GetWindowLongPtrW(form->Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_FALSE(style & WS_MINIMIZEBOX);
@@ -233,6 +241,7 @@ TEST_F(Lifecycle, MainWindowLayout) {
         }
         if (p.caption) {
             EXPECT_EQ(p.control->Caption(), p.caption);
+            EXPECT_EQ(WindowText(p.control->Handle()), p.caption) << "as the window shows it";
         }
     }
     EXPECT_FALSE(form->btnRegist->Enabled());
@@ -240,10 +249,10 @@ TEST_F(Lifecycle, MainWindowLayout) {
     EXPECT_EQ(form->N1->Caption(), "フォーム表示");
     EXPECT_EQ(form->N2->Caption(), "プログラム終了");
     EXPECT_EQ(form->N3->Caption(), "このアイテムを削除");
-    LOGFONTA font{};
-    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(form->Button1->Handle(), WM_GETFONT, 0, 0)),
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->Button1->Handle(), WM_GETFONT, 0, 0)),
                sizeof font, &font);
-    EXPECT_STREQ(font.lfFaceName, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(Utf8(font.lfFaceName), "ＭＳ Ｐゴシック");
     EXPECT_EQ(font.lfHeight, -12);
     EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
 }
@@ -279,13 +288,13 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     const std::string a = folder.File("a.txt");
     CreateForm();
     form->FRegistList->Add(a);
-    const LRESULT answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, TRUE);
     EXPECT_TRUE(form->FSessionEnding);
     EXPECT_EQ(List(), a + "\r\n") << "saved during the query";
     // The log-off was cancelled elsewhere; the user changes the list and
     // closes: the close query saves, and so does the destruction.
-    DeleteFileA((folder / "default.dvn").c_str());
+    DeleteFileW(Wide(folder / "default.dvn").c_str());
     form->FRegistList->Clear();
     form->Close();
     EXPECT_EQ(List(), "");
@@ -308,7 +317,7 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
     LRESULT answer = FALSE;
     const TNotifyEvent create = form->OnCreate;
     form->OnCreate = [&](TObject* sender) {
-        answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
         create(sender);
     };
     form->DoCreate();
@@ -349,7 +358,7 @@ TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     folder.File("qelmor.ini", "[Folder]\r\nExpand=1\r\n");
     form->FStartupFile = folder / "missing-folder\\list.dvn";
     MessageBoxRecorder boxes;
-    const LRESULT answer = SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, FALSE) << "the logon may not end";
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->FStartupFile + " を作成できません.");
@@ -361,7 +370,8 @@ TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
 TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     const std::string a = folder.File("a.txt");
     const std::string list = folder.File("default.dvn", a + "\r\n");
-    FileHandle lock(CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    FileHandle lock(
+        CreateFileW(Wide(list).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(static_cast<bool>(lock));
     FmOpen = new TFmOpen(Application);
     FmOpen->ShowAndPaint();
@@ -396,7 +406,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
 // count is negative) and takes the rest.
 int RefusedAdds = 0;
 int AddsSeen = 0;
-BOOL WINAPI LateShell(DWORD message, PNOTIFYICONDATAA) {
+BOOL WINAPI LateShell(DWORD message, PNOTIFYICONDATAW) {
     if (message != NIM_ADD)
         return TRUE;
     ++AddsSeen;

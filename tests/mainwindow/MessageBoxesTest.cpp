@@ -8,6 +8,7 @@
 #include "support/DialogDriver.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -33,15 +34,15 @@ SeenBox ShowAnswered(const std::function<void()>& show, const std::function<void
             if (!box)
                 return;
             seen.found = true;
-            char text[512] = {};
-            GetWindowTextA(box, text, sizeof text);
-            seen.caption = text;
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            seen.text = text;
+            wchar_t text[512] = {};
+            GetWindowTextW(box, text, 512);
+            seen.caption = Utf8(text);
+            GetDlgItemTextW(box, 0xFFFF, text, 512);
+            seen.text = Utf8(text);
             for (int id : {IDYES, IDNO, IDCANCEL, IDOK}) {
-                char label[64] = {};
-                if (GetDlgItem(box, id) && GetDlgItemTextA(box, id, label, sizeof label))
-                    seen.buttons.push_back(label);
+                wchar_t label[64] = {};
+                if (GetDlgItem(box, id) && GetDlgItemTextW(box, id, label, 64))
+                    seen.buttons.push_back(Utf8(label));
             }
             GetWindowRect(box, &seen.rect);
             act(box);
@@ -50,7 +51,7 @@ SeenBox ShowAnswered(const std::function<void()>& show, const std::function<void
 }
 
 void Click(HWND box, int id) {
-    SendMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
 }
 
@@ -82,8 +83,8 @@ TEST_F(Boxes, AskYesNoEscapeMeansNo) {
     int answer = 0;
     const SeenBox box = ShowAnswered([&] { answer = form->AskYesNo("終了してかまいませんか？"); },
                                      [](HWND shown) {
-                                         PostMessageA(shown, WM_KEYDOWN, VK_ESCAPE, 0);
-                                         PostMessageA(shown, WM_KEYUP, VK_ESCAPE, 0);
+                                         PostMessageW(shown, WM_KEYDOWN, VK_ESCAPE, 0);
+                                         PostMessageW(shown, WM_KEYUP, VK_ESCAPE, 0);
                                      });
     EXPECT_EQ(answer, IDNO);
     ASSERT_TRUE(box.found);
@@ -118,8 +119,8 @@ TEST(ApplicationTitle, ExecutableNameUpToTheFirstDot) {
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\Prog\\DORVANE.EXE"), "Dorvane");
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\a.b\\My.Tool.exe"), "My");
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\noext"), "noext");
-    // A double-byte first character stays whole ("ア" is 83 41: its trail
-    // byte is an "A"); the rest is lower case.
+    // A first character of several bytes stays whole; the rest is lower
+    // case.
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\アイコン.exe"), "アイコン");
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\アDORV.EXE"), "アdorv");
     EXPECT_EQ(TApplication::TitleFromExecutable("C:\\x\\ア.exe"), "ア");

@@ -79,7 +79,7 @@ TEST_F(Registration, TheCandidateIconIsTheShellsLargeIconOwnedByTheImage) {
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info));
     BITMAP bitmap{};
-    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
     EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXICON));
     EXPECT_EQ(bitmap.bmWidth, 32);
     if (info.hbmColor)

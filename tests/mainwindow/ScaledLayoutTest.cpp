@@ -36,8 +36,8 @@ RECT RectInParent(TWinControl* control, TWinControl* parent) {
 }
 
 LONG FontHeight(HWND window) {
-    LOGFONTA font{};
-    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
     return font.lfHeight;
 }
 
@@ -46,7 +46,7 @@ SIZE IconSize(HICON icon) {
     if (!GetIconInfo(icon, &info))
         return SIZE{0, 0};
     BITMAP bm{};
-    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
     SIZE size{bm.bmWidth, info.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
     if (info.hbmColor)
         DeleteObject(info.hbmColor);
@@ -123,7 +123,7 @@ void ExpectLaidOutAt(TFmMein& form, int dpi) {
     EXPECT_EQ(tree.top, At(176, dpi));
     EXPECT_EQ(tree.right - tree.left, (window.right - window.left) - At(26, dpi));
     EXPECT_EQ(tree.bottom - tree.top, (window.bottom - window.top) - At(216, dpi));
-    EXPECT_EQ(SendMessageA(form.TreeView1->Handle(), TVM_GETINDENT, 0, 0), At(19, dpi));
+    EXPECT_EQ(SendMessageW(form.TreeView1->Handle(), TVM_GETINDENT, 0, 0), At(19, dpi));
 }
 
 // Its boxes are shown for real, to be measured on the screen.
@@ -191,7 +191,7 @@ TEST_F(ScaledLayout, SmallIconsComeAtTheSystemSmallIconSize) {
     EXPECT_EQ(size.cx, At(16, kDpi));
     EXPECT_EQ(size.cy, At(16, kDpi));
     EXPECT_EQ(reinterpret_cast<HIMAGELIST>(
-                  SendMessageA(form->TreeView1->Handle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
+                  SendMessageW(form->TreeView1->Handle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
               form->ImageList1->Handle());
     EXPECT_EQ(form->PopupMenu1->Images, form->ImageList1);
 }
@@ -215,7 +215,7 @@ RECT ShownBoxRect(const std::function<void()>& show, int button) {
             if (!box)
                 return;
             GetWindowRect(box, &rect);
-            SendMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+            SendMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
         });
     return rect;
@@ -235,7 +235,7 @@ TEST_F(ScaledLayout, MessageBoxesKeepTheirScaledOffsetsFromTheWindow) {
 // The system sends WM_DPICHANGED when the window goes to a monitor of
 // another resolution, with the rectangle it suggests there.
 void MoveToMonitorAt(TFmMein& form, int dpi, const RECT& suggested) {
-    SendMessageA(form.Handle(), kDpiChangedMessage, MAKEWPARAM(dpi, dpi),
+    SendMessageW(form.Handle(), kDpiChangedMessage, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&suggested));
 }
 

@@ -13,34 +13,35 @@
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
+#include "platform/Unicode.h"
 
 namespace {
 
 std::string SelectedText(HWND tree) {
     HTREEITEM item =
-        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (!item)
         return std::string();
-    char text[MAX_PATH] = {};
-    TVITEMA tv{};
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW tv{};
     tv.mask = TVIF_TEXT | TVIF_HANDLE;
     tv.hItem = item;
     tv.pszText = text;
-    tv.cchTextMax = sizeof text;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-    return text;
+    tv.cchTextMax = MAX_PATH;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return Utf8(text);
 }
 
 class ShellEvents : public MainFormTest {
 protected:
     void Drop(const std::vector<std::string>& names) {
-        SendMessageA(form->Handle(), WM_DROPFILES,
+        SendMessageW(form->Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(MakeDrop(names, {40, 50})), 0);
     }
 };
 
 TEST_F(ShellEvents, TheWholeWindowAcceptsDroppedFiles) {
-    EXPECT_TRUE(GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_TRUE(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
 
 TEST_F(ShellEvents, ThreeDroppedFilesOfferTheFirstOnTheFirstTab) {
@@ -60,6 +61,19 @@ TEST_F(ShellEvents, ThreeDroppedFilesOfferTheFirstOnTheFirstTab) {
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{b});
 }
 
+TEST_F(ShellEvents, ADroppedNameOutsideTheCodePageArrivesWhole) {
+    // Hangul has no place in code page 932: only a name read in UTF-16 can
+    // come through.
+    const std::string name = folder.File("메모 表.txt");
+    Drop({name});
+    EXPECT_EQ(form->FCandidate, name);
+    EXPECT_EQ(form->Label1->Caption(), WrapText(name, 40));
+    form->CheckBox1->SetChecked(true);
+    form->FRegistered = true;
+    Drop({name});
+    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{name});
+}
+
 TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {
     const std::string a = folder.File("a.txt"), b = folder.File("b.txt");
     Drop({a});
@@ -72,9 +86,11 @@ TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {
 }
 
 // The real folder browser, answered from a helper thread: the folder is
-// selected in it, then OK is pressed.
+// selected in it, then OK is pressed. Its name is partly outside code page
+// 932, so that it comes back whole only through UTF-16.
 TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
-    const std::string chosen = folder.Folder("Chosen");
+    const std::string shown = "選んだ폴더";
+    const std::string chosen = folder.Folder(shown);
     EXPECT_EQ(form->SelectFolderDialog1->RootFolder(), sfDrives);
     bool answered = false;
     RunAnswered(
@@ -88,7 +104,7 @@ TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
                 return;
             HWND tree = nullptr;
             for (int i = 0; i < 500 && !stop && !tree; ++i) {
-                tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+                tree = FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr);
                 if (!tree)
                     Sleep(10);
             }
@@ -97,14 +113,13 @@ TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
             // Wine now and then ignores a selection request made while the
             // browser is still filling its tree: ask until the tree shows the
             // folder selected.
-            for (int attempt = 0; attempt < 25 && !stop && SelectedText(tree) != "Chosen";
-                 ++attempt) {
-                SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
-                             reinterpret_cast<LPARAM>(chosen.c_str()));
+            for (int attempt = 0; attempt < 25 && !stop && SelectedText(tree) != shown; ++attempt) {
+                SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
+                             reinterpret_cast<LPARAM>(Wide(chosen).c_str()));
                 Sleep(200);
             }
             answered = true;
-            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         });
     ASSERT_TRUE(answered) << "the folder browser did not appear";
     EXPECT_EQ(form->FCandidate, chosen);

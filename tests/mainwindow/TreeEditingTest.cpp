@@ -105,7 +105,7 @@ protected:
         keys[VK_MENU] = (shift & ssAlt) ? 0x80 : 0;
         SetKeyboardState(keys);
     }
-    void PressKey(WORD key) { SendMessageA(Tree()->Handle(), WM_KEYDOWN, key, 1); }
+    void PressKey(WORD key) { SendMessageW(Tree()->Handle(), WM_KEYDOWN, key, 1); }
 
     std::string A, B, C, D;
     BYTE savedKeys[256] = {};
@@ -343,7 +343,7 @@ TEST_F(TreeEditing, DragOverAcceptsOnlyARootOfThisTreeOverTheItemsOrBelowThem) {
             << std::hex << Tree()->GetHitTestInfoAt(p.x, p.y);
         TTreeNode* selected = c.drag == Drag::Inner ? Inner() : Root(0);
         if (c.drag == Drag::Nothing)
-            SendMessageA(Tree()->Handle(), TVM_SELECTITEM, TVGN_CARET, 0);
+            SendMessageW(Tree()->Handle(), TVM_SELECTITEM, TVGN_CARET, 0);
         else
             Tree()->SetSelected(selected);
         TObject* source = c.drag == Drag::OtherSource ? static_cast<TObject*>(form->ComboBox1)
@@ -365,15 +365,15 @@ protected:
     void StartDrag(TTreeNode* node) {
         const POINT p = Center(node->DisplayRect(true));
         const int step = GetSystemMetrics(SM_CYDRAG) + 3;
-        PostMessageA(Tree()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
-        PostMessageA(Tree()->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At({p.x + step, p.y + 1}));
+        PostMessageW(Tree()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+        PostMessageW(Tree()->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At({p.x + step, p.y + 1}));
         PumpMessages();
     }
-    void MoveTo(POINT p) { SendMessageA(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, At(p)); }
-    void Release(POINT p) { SendMessageA(GetCapture(), WM_LBUTTONUP, 0, At(p)); }
+    void MoveTo(POINT p) { SendMessageW(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, At(p)); }
+    void Release(POINT p) { SendMessageW(GetCapture(), WM_LBUTTONUP, 0, At(p)); }
     HTREEITEM DropHighlight() {
         return reinterpret_cast<HTREEITEM>(
-            SendMessageA(Tree()->Handle(), TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
+            SendMessageW(Tree()->Handle(), TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
     }
 };
 
@@ -435,7 +435,7 @@ TEST_F(MouseDrag, RefusedOrCancelledDragsChangeNothing) {
         {"Esc", false,
          [this] {
              MoveTo(Center(Root(1)->DisplayRect(true)));
-             SendMessageA(Tree()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+             SendMessageW(Tree()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
              EXPECT_FALSE(Tree()->Dragging());
              EXPECT_EQ(DropHighlight(), nullptr);
          }},
@@ -444,7 +444,7 @@ TEST_F(MouseDrag, RefusedOrCancelledDragsChangeNothing) {
              MoveTo(Center(Root(1)->DisplayRect(true)));
              SetCapture(form->Handle());
              EXPECT_FALSE(Tree()->Dragging());
-             SendMessageA(Tree()->Handle(), WM_LBUTTONUP, 0,
+             SendMessageW(Tree()->Handle(), WM_LBUTTONUP, 0,
                           At(Center(Root(1)->DisplayRect(true))));
              ReleaseCapture();
          }},

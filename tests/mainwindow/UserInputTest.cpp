@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
+#include "platform/Unicode.h"
 
 #include <shellapi.h>
 
@@ -71,8 +72,8 @@ std::vector<std::string> RightClick(HWND window, POINT at,
             pick(menu);
         },
         3000);
-    PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(at));
-    PostMessageA(window, WM_RBUTTONUP, 0, At(at));
+    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, At(at));
+    PostMessageW(window, WM_RBUTTONUP, 0, At(at));
     PumpFor(4000, [&] { return script.Ran() && VisibleMenuWindows().empty(); });
     script.Finish();
     PumpMessages();
@@ -109,23 +110,23 @@ TEST_F(UserInput, RightClickOnTheTreeOffersItsDeleteItemForTheSelectedRoot) {
 
 TEST_F(UserInput, OpeningAFolderInTheTreeShowsWhatItHolds) {
     const HWND tree = Tree()->Handle();
-    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 4) << "the folder's entry waits";
+    EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 4) << "the folder's entry waits";
     EXPECT_EQ(Root(2)->Item(0)->DisplayRect(true).bottom, 0) << "not visible yet";
     ASSERT_TRUE(ClickExpandButton(Tree(), Root(2)));
     PumpMessages();
     TTreeNode* inner = Root(2)->Item(0);
     EXPECT_TRUE(Root(2)->Expanded());
     EXPECT_GT(inner->DisplayRect(true).bottom, Root(2)->DisplayRect(true).bottom);
-    char text[MAX_PATH] = {};
-    TVITEMA item{};
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW item{};
     item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_HANDLE;
-    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(
         tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(Root(2)->ItemId())));
     item.pszText = text;
-    item.cchTextMax = sizeof text;
-    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    item.cchTextMax = MAX_PATH;
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     EXPECT_EQ(item.hItem, inner->ItemId());
-    EXPECT_EQ(std::string(text), C + "\\inner.txt");
+    EXPECT_EQ(Utf8(text), C + "\\inner.txt");
     EXPECT_EQ(item.iImage, inner->ImageIndex());
 }
 
@@ -191,11 +192,19 @@ HWND ListOf(TComboBox* box) {
     return info.hwndList;
 }
 
-void PressKey(HWND window, WPARAM key, char typed = 0) {
-    PostMessageA(window, WM_KEYDOWN, key, 1);
+// `typed`: the UTF-16 code unit the key types, as WM_CHAR carries it to a
+// Unicode window.
+void PressKey(HWND window, WPARAM key, wchar_t typed = 0) {
+    PostMessageW(window, WM_KEYDOWN, key, 1);
     if (typed)
-        PostMessageA(window, WM_CHAR, static_cast<unsigned char>(typed), 1);
-    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+        PostMessageW(window, WM_CHAR, typed, 1);
+    PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+    PumpMessages();
+}
+
+// A character with no key of its own, as an input method hands it over.
+void TypeCharacter(HWND window, wchar_t typed) {
+    PostMessageW(window, WM_CHAR, typed, 1);
     PumpMessages();
 }
 
@@ -208,8 +217,11 @@ TEST_F(UserInput, TypingIntoTheFolderRuleLeavesNoEntrySelected) {
         HWND edit = EditOf(form->ComboBox3);
         ASSERT_NE(edit, nullptr);
         SetFocus(edit);
-        PressKey(edit, 'X', 'x');
-        EXPECT_NE(form->ComboBox3->Text().find('x'), std::string::npos) << "the text was typed";
+        PressKey(edit, 'X', L'x');
+        TypeCharacter(edit, L'表');
+        TypeCharacter(edit, L'표'); // outside code page 932
+        EXPECT_NE(form->ComboBox3->Text().find("x表표"), std::string::npos)
+            << "the text was typed: " << form->ComboBox3->Text();
         EXPECT_EQ(form->ComboBox3->ItemIndex(), -1);
         EXPECT_EQ(FolderMode, -1);
         // Any rule but 0 keeps folders whole at the next rebuild.
@@ -235,7 +247,7 @@ TEST_F(UserInput, TheComboBoxListsShowEntriesTwelvePixelsHigh) {
         ASSERT_TRUE(IsWindowVisible(list)) << "the list opened";
         for (int i = 0; i < box->ItemCount(); ++i) {
             RECT r{};
-            SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(i),
+            SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i),
                          reinterpret_cast<LPARAM>(&r));
             EXPECT_EQ(r.bottom - r.top, 12) << i;
         }
@@ -252,10 +264,10 @@ public:
     explicit NodeProbe(HWND tree) : FTree(tree) {
         Current = this;
         FOld = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+            SetWindowLongPtrW(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
     }
     ~NodeProbe() {
-        SetWindowLongPtrA(FTree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOld));
+        SetWindowLongPtrW(FTree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOld));
         Current = nullptr;
     }
     NodeProbe(const NodeProbe&) = delete;
@@ -264,10 +276,10 @@ public:
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == TVM_INSERTITEMA)
+        if (msg == TVM_INSERTITEMW)
             Current->Busy.push_back(Screen->Cursor() == crHourGlass &&
-                                    GetCursor() == LoadCursorA(nullptr, IDC_WAIT));
-        return CallWindowProcA(Current->FOld, hwnd, msg, wParam, lParam);
+                                    GetCursor() == LoadCursorW(nullptr, IDC_WAIT));
+        return CallWindowProcW(Current->FOld, hwnd, msg, wParam, lParam);
     }
     static NodeProbe* Current;
     HWND FTree;
@@ -276,7 +288,7 @@ private:
 NodeProbe* NodeProbe::Current = nullptr;
 
 bool PointerIsNormal() {
-    return Screen->Cursor() == crDefault && GetCursor() == LoadCursorA(nullptr, IDC_ARROW);
+    return Screen->Cursor() == crDefault && GetCursor() == LoadCursorW(nullptr, IDC_ARROW);
 }
 
 TEST_F(UserInput, TheStartUpLoadRunsUnderTheBusyPointer) {
@@ -330,7 +342,7 @@ TEST_F(UserInput, LoadingAChosenListRunsUnderTheBusyPointerAndRestoresItOnErrors
 // that is not the caller's.
 HICON gStaleIcon = nullptr;
 int gIconRequests = 0;
-DWORD_PTR WINAPI FailingFileInfo(LPCSTR, DWORD, SHFILEINFOA* info, UINT, UINT) {
+DWORD_PTR WINAPI FailingFileInfo(LPCWSTR, DWORD, SHFILEINFOW* info, UINT, UINT) {
     ++gIconRequests;
     if (info)
         info->hIcon = gStaleIcon;
@@ -382,9 +394,9 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
     gStaleIcon = RedIcon(32);
     gIconRequests = 0;
     {
-        ScopedImportPatch patch("SHGetFileInfoA", reinterpret_cast<void*>(&FailingFileInfo));
+        ScopedImportPatch patch("SHGetFileInfoW", reinterpret_cast<void*>(&FailingFileInfo));
         ASSERT_TRUE(patch.Ok());
-        SendMessageA(form->Handle(), WM_DROPFILES,
+        SendMessageW(form->Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(MakeDrop({fresh}, {40, 50})), 0);
         PumpMessages();
         // The item's icon is asked for in the background.
@@ -396,7 +408,7 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
     ASSERT_EQ(form->ImageList1->Count(), 1);
     EXPECT_TRUE(ImageIsBlank(form->ImageList1->Handle(), 0)) << "the item's image is blank";
     // The next candidate replaces the picture.
-    SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({A}, {40, 50})),
+    SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({A}, {40, 50})),
                  0);
     PumpMessages();
     EXPECT_NE(form->Image1->Icon(), nullptr) << "the shell gives icons again";
@@ -442,7 +454,7 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
     const std::string longName =
         folder.File(std::string(60, 'n') + "\\" + std::string(70, 'm') + ".txt", "x");
     const std::string pending = folder.File("pending.txt");
-    SendMessageA(form->Handle(), WM_DROPFILES,
+    SendMessageW(form->Handle(), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(MakeDrop({pending}, {40, 50})), 0);
     PumpFor(300);
     ASSERT_FALSE(form->FRegistered);
@@ -451,7 +463,7 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
     bool asked = false;
     RunAnswered(
         [&] {
-            SendMessageA(form->Handle(), WM_DROPFILES,
+            SendMessageW(form->Handle(), WM_DROPFILES,
                          reinterpret_cast<WPARAM>(MakeDrop({longName}, {40, 50})), 0);
             return true;
         },
@@ -501,7 +513,7 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
                             reinterpret_cast<void*>(&FileInfoWithoutIds));
     gFileInfoPatch = &patch;
     ASSERT_TRUE(patch.Ok());
-    SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({R}, {40, 50})),
+    SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({R}, {40, 50})),
                  0);
     PumpMessages();
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{R});

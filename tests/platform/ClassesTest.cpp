@@ -6,6 +6,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Handles.h"
 #include "platform/Menus.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -133,14 +134,15 @@ TEST_P(ListFileReading, LineEndsAndNul) {
     EXPECT_EQ(list.ToVector(), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ListFileReading,
-                         ::testing::Values(TextCase{"a\r\nb", {"a", "b"}},
-                                           TextCase{"a\nb\n", {"a", "b"}},
-                                           TextCase{"a\n\rb", {"a", "", "b"}},
-                                           TextCase{"a\r\r\nb", {"a", "", "b"}}, TextCase{"", {}},
-                                           TextCase{"\r\n", {""}},
-                                           TextCase{std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
-                                           TextCase{"a\rb\r", {"a", "b"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ListFileReading,
+    ::testing::Values(TextCase{"a\r\nb", {"a", "b"}}, TextCase{"a\nb\n", {"a", "b"}},
+                      TextCase{"a\n\rb", {"a", "", "b"}}, TextCase{"a\r\r\nb", {"a", "", "b"}},
+                      TextCase{"", {}}, TextCase{"\r\n", {""}},
+                      TextCase{std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+                      TextCase{"a\rb\r", {"a", "b"}},
+                      // Code page 932 bytes, read as the texts they are.
+                      TextCase{"C:\\\x95\x5C\r\n\x83\x5C\\b", {"C:\\表", "ソ\\b"}}));
 
 TEST(ListFile, WritesCrLfAfterEveryLineAndNothingForAnEmptyList) {
     TempFolder temp;
@@ -150,7 +152,8 @@ TEST(ListFile, WritesCrLfAfterEveryLineAndNothingForAnEmptyList) {
     list.Add("C:\\a");
     list.Add("表");
     list.SaveToFile(temp / "two.dvn");
-    EXPECT_EQ(ReadFileBytes(temp / "two.dvn"), "C:\\a\r\n表\r\n");
+    // The list file stays in code page 932: 表 is 0x95 0x5C there.
+    EXPECT_EQ(ReadFileBytes(temp / "two.dvn"), "C:\\a\r\n\x95\x5C\r\n");
 }
 
 TEST(ListFile, FailedWritesLeaveTheOldFileWhole) {
@@ -161,7 +164,7 @@ TEST(ListFile, FailedWritesLeaveTheOldFileWhole) {
     {
         // A file held open without sharing cannot be replaced.
         FileHandle lock(
-            CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(static_cast<bool>(lock));
         try {
             list.SaveToFile(path);
@@ -173,9 +176,16 @@ TEST(ListFile, FailedWritesLeaveTheOldFileWhole) {
     EXPECT_EQ(ReadFileBytes(path), "old\r\n");
     const std::string missing = temp / "nofolder\\x.dvn";
     EXPECT_THROW(list.SaveToFile(missing), EFCreateError);
+    // A line code page 932 cannot hold: the file is not written at all
+    // rather than written with a stand-in that would name another path.
+    TStringList foreign;
+    foreign.Add("C:\\a");
+    foreign.Add("C:\\한국어");
+    EXPECT_THROW(foreign.SaveToFile(path), EFCreateError);
+    EXPECT_EQ(ReadFileBytes(path), "old\r\n");
     // No temporary file is left behind.
-    WIN32_FIND_DATAA data;
-    FindHandle search(FindFirstFileA((temp / "*.tmp").c_str(), &data));
+    WIN32_FIND_DATAW data;
+    FindHandle search(FindFirstFileW(Wide(temp / "*.tmp").c_str(), &data));
     EXPECT_FALSE(static_cast<bool>(search));
 }
 

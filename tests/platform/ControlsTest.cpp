@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -34,10 +36,10 @@ TEST(ImageList, EveryAddIconAppendsExactlyOneImage) {
     TIcon empty;
     EXPECT_EQ(images.AddIcon(&empty), 0);
     TIcon real;
-    real.SetHandle(static_cast<HICON>(LoadImageA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION),
-                                                 IMAGE_ICON, 0, 0, LR_SHARED))
-                       ? CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)))
-                       : nullptr);
+    real.SetHandle(
+        static_cast<HICON>(LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0, LR_SHARED))
+            ? CopyIcon(LoadIconW(nullptr, IDI_APPLICATION))
+            : nullptr);
     EXPECT_EQ(images.AddIcon(&real), 1);
     EXPECT_EQ(images.AddIcon(nullptr), 2);
     EXPECT_EQ(images.Count(), 3);
@@ -76,27 +78,27 @@ TEST(TreeView, NodesLevelsIndicesAndDepthFirstPositions) {
 // The native items below a node, in order: their texts and images.
 std::vector<std::string> NativeChildren(HWND tree, HTREEITEM parent) {
     std::vector<std::string> found;
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(
         tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
-    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
                                                                  reinterpret_cast<LPARAM>(item)))) {
-        char text[64] = {};
-        TVITEMA tv{};
+        wchar_t text[64] = {};
+        TVITEMW tv{};
         tv.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_HANDLE;
         tv.hItem = item;
         tv.pszText = text;
-        tv.cchTextMax = sizeof text;
-        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-        found.push_back(std::string(text) + ":" + std::to_string(tv.iImage));
+        tv.cchTextMax = static_cast<int>(std::size(text));
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+        found.push_back(Utf8(text) + ":" + std::to_string(tv.iImage));
     }
     return found;
 }
 
 bool ShowsButton(HWND tree, HTREEITEM item) {
-    TVITEMA tv{};
+    TVITEMW tv{};
     tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
     tv.hItem = item;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
     return tv.cChildren != 0;
 }
 
@@ -117,7 +119,7 @@ TEST(TreeView, ChildrenGetTheirItemsWhenTheUserOpensTheirParent) {
     TTreeNode* b = nodes->Add(a, "B", 4);
     const HWND window = tree->Handle();
     EXPECT_EQ(NativeChildren(window, nullptr), (std::vector<std::string>{"A:0", "B:4"}));
-    EXPECT_EQ(SendMessageA(window, TVM_GETCOUNT, 0, 0), 2) << "only the roots are made";
+    EXPECT_EQ(SendMessageW(window, TVM_GETCOUNT, 0, 0), 2) << "only the roots are made";
     EXPECT_TRUE(ShowsButton(window, a->ItemId()));
     EXPECT_FALSE(ShowsButton(window, b->ItemId()));
     EXPECT_EQ(y->Text(), "y");
@@ -127,7 +129,7 @@ TEST(TreeView, ChildrenGetTheirItemsWhenTheUserOpensTheirParent) {
     EXPECT_TRUE(a->Expanded());
     EXPECT_EQ(NativeChildren(window, a->ItemId()), (std::vector<std::string>{"S:1", "x:3"}));
     EXPECT_TRUE(ShowsButton(window, s->ItemId())) << "S still has y to show";
-    EXPECT_EQ(SendMessageA(window, TVM_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageW(window, TVM_GETCOUNT, 0, 0), 4);
 
     // A child added to an open node is seen at once, after its siblings.
     nodes->AddChild(a, "z", 5);
@@ -158,24 +160,24 @@ TEST(PageControl, TabsSwitchPagesAndReportTheChange) {
     form.Handle();
     EXPECT_EQ(pages->ActivePage(), sheets[0]);
     EXPECT_EQ(TabCtrl_GetItemCount(pages->Handle()), 3);
-    char text[64] = {};
-    TCITEMA item{};
+    wchar_t text[64] = {};
+    TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = text;
-    item.cchTextMax = sizeof text;
-    SendMessageA(pages->Handle(), TCM_GETITEMA, 2, reinterpret_cast<LPARAM>(&item));
-    EXPECT_STREQ(text, "ファイル設定");
+    item.cchTextMax = static_cast<int>(std::size(text));
+    SendMessageW(pages->Handle(), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(Utf8(text), "ファイル設定");
 
     int changes = 0;
     pages->OnChange = [&](TObject*) { ++changes; };
     // A click on a tab arrives as TCN_SELCHANGE after the selection moved.
     TabCtrl_SetCurSel(pages->Handle(), 1);
     NMHDR header{pages->Handle(), 0, static_cast<UINT>(TCN_SELCHANGE)};
-    SendMessageA(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    SendMessageW(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
     EXPECT_EQ(pages->ActivePage(), sheets[1]);
     EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(GetWindowLongPtrA(sheets[0]->Handle(), GWL_STYLE) & WS_VISIBLE);
-    EXPECT_TRUE(GetWindowLongPtrA(sheets[1]->Handle(), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(GetWindowLongPtrW(sheets[0]->Handle(), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(GetWindowLongPtrW(sheets[1]->Handle(), GWL_STYLE) & WS_VISIBLE);
 
     pages->SetActivePage(sheets[2]);
     EXPECT_EQ(TabCtrl_GetCurSel(pages->Handle()), 2);
@@ -190,7 +192,7 @@ TEST(Image, OwnsItsIconUntilReplaced) {
     form.Handle();
     HICON first = SystemIcon();
     image->SetIcon(first);
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(image->Handle(), STM_GETICON, 0, 0)), first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(image->Handle(), STM_GETICON, 0, 0)), first);
     image->SetIcon(nullptr);
     EXPECT_EQ(image->Icon(), nullptr);
     ICONINFO info{};
@@ -203,7 +205,7 @@ TEST(Image, OwnsItsIconUntilReplaced) {
 // their installation; the first that takes a message answers it, and a
 // removed hook is asked no more.
 TEST(Application, ItsWindowAsksTheHooksBeforeItsOwnHandling) {
-    const UINT probe = RegisterWindowMessageA("DorvaneHookProbe");
+    const UINT probe = RegisterWindowMessageW(L"DorvaneHookProbe");
     std::vector<std::string> asked;
     const int first = Application->HookMainWindow([&](TMessage& message) {
         if (message.Msg == probe)
@@ -217,12 +219,12 @@ TEST(Application, ItsWindowAsksTheHooksBeforeItsOwnHandling) {
         message.Result = 42;
         return true;
     });
-    EXPECT_EQ(SendMessageA(Application->Handle(), probe, 0, 0), 42);
+    EXPECT_EQ(SendMessageW(Application->Handle(), probe, 0, 0), 42);
     EXPECT_EQ(asked, (std::vector<std::string>{"first", "second"}));
 
     Application->UnhookMainWindow(second);
     asked.clear();
-    EXPECT_EQ(SendMessageA(Application->Handle(), probe, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(Application->Handle(), probe, 0, 0), 0);
     EXPECT_EQ(asked, std::vector<std::string>{"first"});
     Application->UnhookMainWindow(first);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Handles.h"
 #include "platform/IniFiles.h"
+#include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(IniTextToInt, ReadsExactlyTheSettingsGrammar) {
         {"1.0", kDefault},
         {"１", kDefault}, // a full-width digit
         {std::string("1\0", 2), kDefault},
-        {"\x81\x40", kDefault},
+        {"\u3000", kDefault}, // a full-width blank
         {std::string(5000, '9'), kDefault},
         {std::string(5000, ' ') + "7", 7},
     };
@@ -145,12 +146,8 @@ TEST_F(IniFileTest, ReplacesAValueAndKeepsTheRest) {
 
 TEST_F(IniFileTest, TextValuesReadBackAsWritten) {
     const std::vector<std::string> values = {
-        "C:\\\x83\x5C\x95\x5C\\default.dvn", // trail bytes 0x5C
-        " leading and trailing ",
-        "\"quoted\"",
-        "'single'",
-        "a=b;c",
-        "",
+        "C:\\ソ表\\default.dvn", // 0x5C as second bytes in code page 932
+        " leading and trailing ", "\"quoted\"", "'single'", "a=b;c", "",
     };
     {
         TIniFile ini(path);
@@ -161,6 +158,32 @@ TEST_F(IniFileTest, TextValuesReadBackAsWritten) {
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(ini.ReadString("File", "k" + std::to_string(i), "?"), values[i])
             << Printable(values[i]);
+    // The settings file stays in code page 932.
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_NE(bytes.find("k0=C:\\\x83\x5C\x95\x5C\\default.dvn\r\n"), std::string::npos)
+        << Printable(bytes);
+}
+
+TEST_F(IniFileTest, ReadsCodePage932Values) {
+    folder.File("test.ini", "[File]\r\nLoad=C:\\\x95\x5C\\\x83\x5C.dvn\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("File", "Load", ""), "C:\\表\\ソ.dvn");
+}
+
+// Written with a stand-in, the value would come back as another text.
+TEST_F(IniFileTest, AValueCodePage932CannotHoldIsRefusedAndTheFileKept) {
+    const std::string before = "[File]\r\nLoad=C:\\a.dvn\r\n";
+    folder.File("test.ini", before);
+    {
+        TIniFile ini(path);
+        try {
+            ini.WriteString("File", "Load", "C:\\한국어.dvn");
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.Message, path + " に書き込めません");
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST_F(IniFileTest, ReadsAtMost2047BytesOfAValue) {
@@ -185,7 +208,7 @@ TEST_F(IniFileTest, ARefusedWriteRaisesWithTheFilesPath) {
 TEST_F(IniFileTest, AWriteToALockedFileIsRefused) {
     folder.File("test.ini", "[Folder]\r\nExpand=1\r\n");
     {
-        FileHandle lock(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+        FileHandle lock(CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(lock);
         TIniFile ini(path);
@@ -198,7 +221,7 @@ TEST_F(IniFileTest, AWriteToALockedFileIsRefused) {
 TEST_F(IniFileTest, AWriteToAReadOnlyFileIsRefusedAndTheFileKept) {
     const std::string before = "[Folder]\r\nExpand=1\r\n";
     folder.File("test.ini", before);
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
     {
         TIniFile ini(path);
         try {
@@ -208,7 +231,7 @@ TEST_F(IniFileTest, AWriteToAReadOnlyFileIsRefusedAndTheFileKept) {
             EXPECT_EQ(e.Message, path + " に書き込めません");
         }
     }
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadFileBytes(path), before);
 }
 

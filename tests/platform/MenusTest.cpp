@@ -49,10 +49,10 @@ TEST(PopupMenu, ShowsCaptionsAsTheyStandImagesAndOpensSubmenusLazily) {
             topTexts = MenuTexts(top);
             submenuItemsBeforeOpening = GetMenuItemCount(GetSubMenu(top, 1));
             for (UINT i = 0; i < 3; ++i) {
-                MENUITEMINFOA info{};
+                MENUITEMINFOW info{};
                 info.cbSize = sizeof info;
                 info.fMask = MIIM_BITMAP;
-                GetMenuItemInfoA(top, i, TRUE, &info);
+                GetMenuItemInfoW(top, i, TRUE, &info);
                 bitmapCount += info.hbmpItem == HBMMENU_CALLBACK ? 1 : 0;
             }
             foregroundClass = ClassNameOf(GetForegroundWindow());

@@ -6,18 +6,28 @@
 
 namespace {
 
-const std::string HYO = "\x95\x5C"; // 表
+// In code page 932 its second byte was 0x5C, a backslash's.
+const std::string HYO = "表";
 
 TEST(ByteType, LeadTrailAndSingle) {
     const std::string t = "a" + HYO + "\\";
     EXPECT_EQ(ByteType(t, 1), mbSingleByte);
     EXPECT_EQ(ByteType(t, 2), mbLeadByte);
     EXPECT_EQ(ByteType(t, 3), mbTrailByte);
-    EXPECT_EQ(ByteType(t, 4), mbSingleByte);
-    // Two characters whose trail bytes are lead-set values: 0x88 0x9F 0x88 0x9F.
-    const std::string run = "\x88\x9F\x88\x9F";
+    EXPECT_EQ(ByteType(t, 4), mbTrailByte);
+    EXPECT_EQ(ByteType(t, 5), mbSingleByte);
+    EXPECT_EQ(ByteType(t, 0), mbSingleByte);
+    EXPECT_EQ(ByteType(t, 6), mbSingleByte);
+    // Characters back to back, of two, three and four bytes (the last one
+    // a surrogate pair in UTF-16).
+    const std::string run = "é漢😀";
+    EXPECT_EQ(ByteType(run, 1), mbLeadByte);
+    EXPECT_EQ(ByteType(run, 2), mbTrailByte);
     EXPECT_EQ(ByteType(run, 3), mbLeadByte);
-    EXPECT_EQ(ByteType(run, 4), mbTrailByte);
+    EXPECT_EQ(ByteType(run, 5), mbTrailByte);
+    EXPECT_EQ(ByteType(run, 6), mbLeadByte);
+    EXPECT_EQ(ByteType(run, 7), mbTrailByte);
+    EXPECT_EQ(ByteType(run, 9), mbTrailByte);
 }
 
 TEST(FileNameParts, DelimitersAreNeverTrailBytes) {
@@ -32,6 +42,10 @@ TEST(FileNameParts, DelimitersAreNeverTrailBytes) {
     EXPECT_EQ(LastDelimiter("\\", "a" + HYO), 0);
     EXPECT_TRUE(IsPathDelimiter("a\\", 2));
     EXPECT_FALSE(IsPathDelimiter("a" + HYO, 3));
+    EXPECT_FALSE(IsPathDelimiter("a" + HYO, 4));
+    EXPECT_TRUE(IsPathDelimiter(HYO + "\\", 4));
+    EXPECT_EQ(ExtractFileName("C:\\ソ\\" + HYO + ".txt"), HYO + ".txt");
+    EXPECT_EQ(ExtractFileExt("C:\\" + HYO + ".表"), ".表");
 }
 
 TEST(Texts, TrimCopyLowerCaseAndPos) {
@@ -39,9 +53,9 @@ TEST(Texts, TrimCopyLowerCaseAndPos) {
     EXPECT_EQ(Copy("abc", 4, 1), "");
     EXPECT_EQ(Copy("abc", 2, 5), "bc");
     EXPECT_EQ(AnsiLowerCase("ABC.EXE"), "abc.exe");
-    EXPECT_EQ(AnsiLowerCase("Ａ" + HYO + "X"), "ａ" + HYO + "x") << "a trail byte 0x5C stays";
+    EXPECT_EQ(AnsiLowerCase("Ａ" + HYO + "X"), "ａ" + HYO + "x") << HYO << " stays";
     EXPECT_EQ(AnsiPos("b", "abc"), 2);
-    EXPECT_EQ(AnsiPos("\\", HYO + "\\"), 3) << "a trail byte is no match";
+    EXPECT_EQ(AnsiPos("\\", HYO + "\\"), 4) << HYO << " holds no backslash";
     EXPECT_EQ(AnsiPos("x", "abc"), 0);
 }
 
@@ -63,9 +77,9 @@ TEST(ErrorBox, HandleExceptionShowsTheErrorsOwnText) {
     EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
 }
 
-TEST(Texts, SourceLiteralsAreCodePage932) {
+TEST(Texts, SourceLiteralsAreUtf8) {
     const std::string text = "ファイル";
-    EXPECT_EQ(text, "\x83\x74\x83\x40\x83\x43\x83\x8B");
+    EXPECT_EQ(text, "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB");
 }
 
 } // namespace

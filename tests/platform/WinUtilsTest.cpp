@@ -23,8 +23,8 @@ TEST(ObjectInstance, EachStubCallsItsOwnCallableWithTheMessage) {
     }));
     ASSERT_NE(a.get(), b.get());
     const HWND someWnd = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
-    EXPECT_EQ(CallWindowProcA(a.get(), someWnd, WM_APP + 3, 5, 6), 11);
-    EXPECT_EQ(CallWindowProcA(b.get(), nullptr, WM_APP + 4, 7, 8), 22);
+    EXPECT_EQ(CallWindowProcW(a.get(), someWnd, WM_APP + 3, 5, 6), 11);
+    EXPECT_EQ(CallWindowProcW(b.get(), nullptr, WM_APP + 4, 7, 8), 22);
     ASSERT_EQ(seenA.size(), 1u);
     ASSERT_EQ(seenB.size(), 1u);
     EXPECT_EQ(seenWnd, someWnd);
@@ -40,7 +40,7 @@ TEST(ObjectInstance, AnEscapingExceptionIsShownAndAnswersZero) {
         m.Result = 5;
         throw Exception("stub failure");
     }));
-    EXPECT_EQ(CallWindowProcA(stub.get(), nullptr, WM_APP, 0, 0), 0);
+    EXPECT_EQ(CallWindowProcW(stub.get(), nullptr, WM_APP, 0, 0), 0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"stub failure"});
 }
 
@@ -59,19 +59,19 @@ TEST(ObjectInstance, ThePoolIsFiniteAndFreedSlotsAreReused) {
     all.pop_back();
     ObjectInstanceHandle again(MakeObjectInstance([](HWND, TMessage& m) { m.Result = 9; }));
     EXPECT_EQ(again.get(), freed);
-    EXPECT_EQ(CallWindowProcA(again.get(), nullptr, WM_APP, 0, 0), 9);
+    EXPECT_EQ(CallWindowProcW(again.get(), nullptr, WM_APP, 0, 0), 9);
 }
 
 TEST(UtilityWindow, IsHiddenAndHandsItsMessagesToTheCallable) {
     std::vector<UINT> seen;
     UtilWindowHandle wnd(AllocateHWnd([&](HWND w, TMessage& m) {
         seen.push_back(m.Msg);
-        m.Result = m.Msg == WM_APP + 1 ? 77 : DefWindowProcA(w, m.Msg, m.WParam, m.LParam);
+        m.Result = m.Msg == WM_APP + 1 ? 77 : DefWindowProcW(w, m.Msg, m.WParam, m.LParam);
     }));
     ASSERT_TRUE(IsWindow(wnd.get()));
     EXPECT_FALSE(IsWindowVisible(wnd.get()));
-    EXPECT_EQ(SendMessageA(wnd.get(), WM_APP + 1, 0, 0), 77);
-    PostMessageA(wnd.get(), WM_APP + 2, 0, 0);
+    EXPECT_EQ(SendMessageW(wnd.get(), WM_APP + 1, 0, 0), 77);
+    PostMessageW(wnd.get(), WM_APP + 2, 0, 0);
     PumpMessages();
     EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_APP + 2)), seen.end());
     const HWND raw = wnd.get();
