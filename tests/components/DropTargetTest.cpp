@@ -9,6 +9,7 @@
 
 #include <shlobj.h>
 #include "support/TestSupport.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -125,9 +126,13 @@ TEST(DropTarget, NamesLongerThan259CharactersArriveCut) {
         japaneseCut += "表";
     SendDrop(f.Form.Handle(), {longName, exact, japanese});
     ASSERT_EQ(f.Record.Files.size(), 3u);
-    EXPECT_EQ(f.Record.Files[0], longName.substr(0, 259));
-    EXPECT_EQ(f.Record.Files[1], exact) << "259 characters arrive whole";
-    EXPECT_EQ(f.Record.Files[2], japaneseCut);
+    // Lengths first, in characters: a failure then reads at a glance.
+    EXPECT_EQ(Wide(f.Record.Files[0]).size(), 259u);
+    EXPECT_EQ(Wide(f.Record.Files[1]).size(), 259u) << "259 characters arrive whole";
+    EXPECT_EQ(Wide(f.Record.Files[2]).size(), 259u);
+    EXPECT_TRUE(f.Record.Files[0] == longName.substr(0, 259));
+    EXPECT_TRUE(f.Record.Files[1] == exact);
+    EXPECT_TRUE(f.Record.Files[2] == japaneseCut);
 }
 
 TEST(DropTarget, WithoutAHandlerTheDropIsOnlyFinished) {
