@@ -138,8 +138,9 @@ TEST(WrapText, RandomTextsLoseNothingAndNeverSplitACharacter) {
         ASSERT_EQ(joined, text) << "width " << width;
         // At width 1 a full-width character fills a line and more: whether
         // an empty line follows it is left open.
-        if (width > 1)
+        if (width > 1) {
             ASSERT_EQ(wrapped, ExpectedWrap(parts, width)) << Printable(text) << " width " << width;
+        }
     }
 }
 
