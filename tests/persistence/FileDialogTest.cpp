@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/Strfunc.h"
+
 #include "support/DialogDriver.h"
 #include "platform/Dialogs.h"
 #include "support/FormDriving.h"
@@ -101,6 +103,22 @@ TEST_F(RealFileDialog, NamesMayHoldCharactersTheCodePageLacks) {
                                        });
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(form.SaveDialog1->FileName, typed + ".dvn");
+}
+
+TEST_F(RealFileDialog, TheFileButtonOffersAChosenNameTheCodePageLacksWhole) {
+    const std::string chosen = folder.File("選択 ü\\한 😀 〜.txt", "x");
+    RunAnswered(
+        [&] {
+            form.btnSelectFileClick(form.btnSelectFile);
+            return true;
+        },
+        [&](const std::atomic<bool>& stop) {
+            if (HWND d = WaitForDialog(true, stop))
+                TypeNameAndConfirm(d, chosen);
+        });
+    EXPECT_EQ(form.FCandidate, chosen);
+    EXPECT_EQ(form.Label1->Caption(), WrapText(chosen, 40));
+    EXPECT_NE(form.Image1->Icon(), nullptr) << "the shell found the file by its name";
 }
 
 TEST_F(RealFileDialog, SaveDialogAsksBeforeReplacingAFile) {
