@@ -146,6 +146,36 @@ bool PathExists(const std::string& path) {
     return FileGetAttr(path) != -1;
 }
 
+std::string VolumeRoot(const std::string& path) {
+    const std::string t = Trim(path);
+    if (t.size() >= 2 && t[1] == ':')
+        return t.substr(0, 2) + "\\";
+    if (t.size() >= 2 && t[0] == '\\' && t[1] == '\\') {
+        // \\server\share\: the share is the volume.
+        const size_t server = t.find('\\', 2);
+        if (server == std::string::npos)
+            return std::string();
+        const size_t share = t.find('\\', server + 1);
+        return share == std::string::npos ? t + "\\" : t.substr(0, share + 1);
+    }
+    return std::string();
+}
+
+TPathPresence ProbePath(const std::string& path) {
+    if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return TPathPresence::Present;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        return TPathPresence::Unreachable;
+    const std::string root = VolumeRoot(path);
+    // A relative path is looked up in the current folder, which is there.
+    if (root.empty())
+        return TPathPresence::Missing;
+    return GetFileAttributesW(Wide(root).c_str()) != INVALID_FILE_ATTRIBUTES
+               ? TPathPresence::Missing
+               : TPathPresence::Unreachable;
+}
+
 std::string LastFolderName(const std::string& path) {
     if (path.empty())
         return std::string();

@@ -16,6 +16,16 @@ std::string StripExt(const std::string& name);
 bool FolderExists(const std::string& path);
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);
+
+// What a volume says of a path. Missing only when the volume itself
+// answered (its root is there) and said the path is not: a drive without
+// its medium, a stick not plugged in or a server out of reach cannot tell
+// whether the path is gone.
+enum class TPathPresence { Present, Missing, Unreachable };
+TPathPresence ProbePath(const std::string& path);
+// The root of the path's volume with its backslash ("C:\",
+// "\\server\share\"); empty for a relative path.
+std::string VolumeRoot(const std::string& path);
 // The name of the last folder of the path (a file's holding folder, a
 // folder's own name); empty in or at a drive root.
 std::string LastFolderName(const std::string& path);

@@ -8,9 +8,13 @@
 #include "catalogue/MyFileOperation.h"
 #include "mainwindow/UnGlobal.h"
 
+#include <dbt.h>
+
 namespace {
 
 const char* const kShortcutSuffix = "へのショートカット";
+// After the name of a registered path whose volume cannot be reached now.
+const char* const kUnavailableMark = " (未接続)";
 
 } // namespace
 
@@ -52,6 +56,7 @@ std::string TFmMein::BareFileName(const std::string& path) const {
 // ------------------------------------------------------------------ rebuild
 
 void TFmMein::BuildCatalogue() {
+    FHasUnavailableRoots = false;
     FLaunchList->Clear();
     FRootCount = 0;
     FNextIndex = 0;
@@ -98,7 +103,12 @@ void TFmMein::AppendRoot(const std::string& path) {
 void TFmMein::AddRootItems(const std::string& path) {
     FMenuMode = ComboBox1->ItemIndex();
     FTreeMode = ComboBox2->ItemIndex();
-    if (IsFolder(path) && !KeepFoldersWhole()) {
+    const int attributes = FileGetAttr(path);
+    if (attributes == -1 && ProbePath(path) == TPathPresence::Unreachable) {
+        AddUnavailableRoot(path);
+        return;
+    }
+    if (attributes != -1 && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !KeepFoldersWhole()) {
         AppendFolderRoot(path);
         FRootCount += 1;
         return;
@@ -113,6 +123,33 @@ void TFmMein::AddRootItems(const std::string& path) {
     FNextIndex += 1;
 }
 
+// A root whose volume is away (a stick in a drawer, a server asleep) is one
+// entry, marked, until the volume comes; choosing it says why it cannot
+// start.
+void TFmMein::AddUnavailableRoot(const std::string& path) {
+    FHasUnavailableRoots = true;
+    AddItemPath(path);
+    PopupMenu1->Items()->Add(MakeCatalogueItem(
+        ExtractFileName(DisplayName(path, FMenuMode, false)) + kUnavailableMark, "mn", true));
+    TTreeNodes* nodes = TreeView1->Items();
+    nodes->Add(
+        nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
+        std::make_shared<const std::string>(DisplayName(path, FTreeMode, false) + kUnavailableMark),
+        FNextIndex);
+    FRootCount += 1;
+    FNextIndex += 1;
+}
+
+void TFmMein::RebuildWhenVolumesArrive(TMessage& message) {
+    // Only an arrival can bring a missing volume back; everything else
+    // about devices changes nothing here.
+    if (message.WParam == DBT_DEVICEARRIVAL && FHasUnavailableRoots) {
+        ClearCatalogue();
+        BuildCatalogue();
+    }
+    message.Result = TRUE;
+}
+
 // The image (the picture already known for the path, or a blank one) joins
 // the list when the build or the registration ends, before anything is
 // drawn; the shell is asked in the background.
@@ -123,6 +160,10 @@ void TFmMein::AddItemIcon(std::shared_ptr<const std::string> path, DWORD attribu
 // The item's image and its launch table entry, which share the path's text
 // with the icon requests, the hint and (for full paths) the tree node.
 void TFmMein::AddItemPath(const std::string& path, DWORD attributes) {
+    // The item's index is the entry it gets in the launch table: after a
+    // registration that failed halfway (an entry made, its item not), the
+    // next item still launches its own path.
+    FNextIndex = FLaunchList->Count();
     const auto shared = std::make_shared<const std::string>(path);
     AddItemIcon(shared, attributes);
     FLaunchList->AddShared(shared);

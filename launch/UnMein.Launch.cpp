@@ -12,6 +12,9 @@
 
 namespace {
 
+const char kUnreachableText[] = "ドライブまたはネットワーク上の場所に接続できません。\r\n"
+                                "USB メモリの接続やネットワークの状態を確かめてください。";
+
 std::string LaunchExtension(const std::string& path) {
     return AnsiLowerCase(ExtractFileExt(path));
 }
@@ -51,6 +54,10 @@ void TFmMein::LaunchItemClick(TObject* sender) {
         return;
     std::string path = FLaunchList->Strings(static_cast<int>(item->Tag));
     if (!PathExists(path)) {
+        if (ProbePath(path) == TPathPresence::Unreachable) {
+            ShowMessage("Error !!\r\n\r\n" + path + "\r\n\r\n" + kUnreachableText);
+            return;
+        }
         ShowMessage("Error !!\r\n\r\n" + path + "\r\n\r\n" + "ファイルが見つかりません");
         return;
     }

@@ -102,6 +102,10 @@ void TFmMein::WndProc(TMessage& message) {
         HandleQueryEndSession(message);
         return;
     }
+    if (message.Msg == WM_DEVICECHANGE) {
+        RebuildWhenVolumesArrive(message);
+        return;
+    }
     TForm::WndProc(message);
 }
 

@@ -115,6 +115,9 @@ public:
     void ClearAll();
     void AppendRoot(const std::string& path);
     void AddRootItems(const std::string& path);
+    void AddUnavailableRoot(const std::string& path);
+    // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
+    void RebuildWhenVolumesArrive(TMessage& message);
     bool KeepFoldersWhole() const;
     void AddItemIcon(std::shared_ptr<const std::string> path,
                      DWORD attributes = INVALID_FILE_ATTRIBUTES);
@@ -194,6 +197,8 @@ public:
     // ---- state (read by tests and the other units of the window)
     std::int32_t FRootCount = 0;
     std::int32_t FNextIndex = 0;
+    // The last build met a root whose volume could not be reached.
+    bool FHasUnavailableRoots = false;
     std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
     std::string FCandidate;

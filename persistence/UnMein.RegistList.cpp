@@ -32,9 +32,12 @@ void TFmMein::LoadRegistList(const std::string& path) {
     TStringList loaded;
     loaded.LoadFromFile(path);
     FStoredPaths.ExpandList(loaded);
-    // Last to first, so that deleting keeps the indexes still to visit.
+    // Only what its volume says is gone is dropped: an entry on a stick not
+    // plugged in or a server out of reach stays, and fills in when the
+    // volume comes. Last to first, so that deleting keeps the indexes
+    // still to visit.
     for (int i = loaded.Count() - 1; i >= 0; --i)
-        if (!PathExists(loaded[i]))
+        if (ProbePath(loaded[i]) == TPathPresence::Missing)
             loaded.Delete(i);
     FRegistList->Assign(loaded);
     ClearCatalogue();

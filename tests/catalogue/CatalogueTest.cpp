@@ -159,6 +159,26 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
     ExpectInvariant();
 }
 
+TEST_F(Catalogue, AfterARegistrationThatFailedHalfwayTheNextItemLaunchesItsOwnPath) {
+    const std::string A = folder.File("A.txt");
+    const std::string B = folder.File("B.txt");
+    const std::string C = folder.File("C.txt");
+    Register({A});
+    {
+        // A component already holds the name B's item would get: its
+        // launch table entry is made, its menu item is not.
+        TComponent blocker(form.get());
+        blocker.SetName("mn1");
+        EXPECT_THROW(form->AppendRoot(B), EComponentError);
+    }
+    form->AppendRoot(C);
+    TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
+    EXPECT_EQ(form->FLaunchList->Strings(static_cast<int>(last->Tag)), C);
+    EXPECT_EQ(last->Hint(), C);
+    EXPECT_EQ(last->ImageIndex, last->Tag);
+    EXPECT_EQ(form->ImageList1->Count(), form->FLaunchList->Count());
+}
+
 TEST_F(Catalogue, SamePathTwiceGivesTwoRoots) {
     const std::string A = folder.File("A.txt");
     Register({A, A});

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/MyFileOperation.h"
+#include "platform/Unicode.h"
+#include "support/FileTree.h"
+#include "support/ImportPatch.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -113,6 +116,59 @@ TEST(LastFolderName, FilesFoldersAndRoots) {
     EXPECT_EQ(LastFolderName("C:\\a.txt"), "");
     EXPECT_EQ(LastFolderName("C:\\"), "");
     EXPECT_EQ(LastFolderName(""), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(VolumeRoot, DrivesSharesAndRelativePaths) {
+    EXPECT_EQ(VolumeRoot("C:\\Tools\\x.exe"), "C:\\");
+    EXPECT_EQ(VolumeRoot("Q:"), "Q:\\");
+    EXPECT_EQ(VolumeRoot("\\\\server\\share\\tools\\x.exe"), "\\\\server\\share\\");
+    EXPECT_EQ(VolumeRoot("\\\\server\\share"), "\\\\server\\share\\");
+    EXPECT_EQ(VolumeRoot("tools\\x.exe"), "");
+}
+
+// What each volume answers, as the system gives it: the error a call on a
+// path of that volume ends with.
+const wchar_t* gFailingFolder = nullptr;
+DWORD gFailure = 0;
+// The system's own function: the stand-in is reached through the same
+// import entry as every other call of this program.
+DWORD(WINAPI* gSystemAttributes)(LPCWSTR) = nullptr;
+DWORD WINAPI AttributesOfAVolumeAway(LPCWSTR path) {
+    if (gFailingFolder && std::wstring(path).rfind(gFailingFolder, 0) == 0) {
+        SetLastError(gFailure);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return gSystemAttributes(path);
+}
+
+TEST(ProbePath, OnlyAVolumeThatAnswersCanSayAPathIsGone) {
+    TempFolder folder;
+    const std::string file = folder.File("here.txt", "x");
+    EXPECT_EQ(ProbePath(file), TPathPresence::Present);
+    EXPECT_EQ(ProbePath(folder / "gone.txt"), TPathPresence::Missing);
+    EXPECT_EQ(ProbePath(folder / "gone\\deeper.txt"), TPathPresence::Missing);
+    EXPECT_EQ(ProbePath("Q:\\tools\\app.exe"), TPathPresence::Unreachable) << "no drive Q:";
+
+    // Errors of a drive without its medium, a server or share out of
+    // reach, a refused access: nothing is known of the path.
+    const std::wstring away = Wide(folder / "away");
+    gFailingFolder = away.c_str();
+    const ScopedImportPatch patch("GetFileAttributesW",
+                                  reinterpret_cast<void*>(AttributesOfAVolumeAway));
+    ASSERT_TRUE(patch.Ok());
+    gSystemAttributes = patch.Original<DWORD(WINAPI*)(LPCWSTR)>();
+    for (DWORD error : {ERROR_NOT_READY, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME, ERROR_ACCESS_DENIED,
+                        ERROR_SEM_TIMEOUT}) {
+        gFailure = error;
+        EXPECT_EQ(ProbePath(folder / "away\\x.exe"), TPathPresence::Unreachable) << error;
+    }
+    gFailure = ERROR_PATH_NOT_FOUND; // and the root answers: gone
+    EXPECT_EQ(ProbePath(folder / "away\\x.exe"), TPathPresence::Missing);
+    gFailingFolder = nullptr;
 }
 
 } // namespace

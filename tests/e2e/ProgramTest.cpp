@@ -438,6 +438,34 @@ TEST_F(Program, RunsFromAFolderTheCodePageCannotHoldAndFindsItsListThere) {
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
+TEST_F(Program, KeepsEntriesWhoseVolumeIsAwayAndSaysWhyTheyCannotStart) {
+    // A stick not plugged in and a server out of reach cannot tell whether
+    // a path is gone: their entries stay. A path its volume says is gone
+    // is dropped, as before.
+    const std::string stick = "Q:\\tools\\app.exe";
+    const std::string share = "\\\\nohost\\share\\tools";
+    folder.File("prog ソ dir\\default.dvn", Cp932(stick + "\r\n" + share + "\r\n" +
+                                                  folder / "gone.exe" + "\r\n" + second + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    // The stick's entry is there, first; choosing it tells why.
+    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
+    ASSERT_TRUE(WaitUntil(10000, [&] { return !boxes->Texts().empty(); })) << "no message";
+    EXPECT_NE(boxes->Texts()[0].find(stick), std::string::npos) << Printable(boxes->Texts()[0]);
+    EXPECT_NE(boxes->Texts()[0].find("接続できません"), std::string::npos)
+        << Printable(boxes->Texts()[0]);
+    // The third entry is the program after them: the share's entry is there.
+    PickFromTrayMenu(WM_RBUTTONDOWN, 3);
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(second));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)),
+              Printable(Cp932(stick + "\r\n" + share + "\r\n" + second + "\r\n")));
+}
+
 TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     folder.File("prog ソ dir\\default.dvn", Cp932(second + "\r\n" + first + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
