@@ -5,6 +5,7 @@
 #include "platform/Menus.h"
 #include "launch/ShellLink.h"
 #include "platform/Threads.h"
+#include "platform/UiThread.h"
 #include "components/TrayIcon.h"
 #include "platform/WinUtils.h"
 
@@ -15,6 +16,7 @@ TProgramLifetime::TProgramLifetime() {
     StartObjectInstances();
     Guarded(nullptr, [] { StartPopupOwner(); });
     Guarded(nullptr, [] { StartThreadCompletion(); });
+    Guarded(nullptr, [] { StartUiThreadQueue(); });
 }
 
 TProgramLifetime::~TProgramLifetime() {
@@ -23,6 +25,7 @@ TProgramLifetime::~TProgramLifetime() {
     Guarded(nullptr, [] { Application->Shutdown(); });
     Guarded(nullptr, [] { StopTrayIcons(); });
     Guarded(nullptr, [] { StopCallbackWindow(); });
+    Guarded(nullptr, [] { StopUiThreadQueue(); });
     Guarded(nullptr, [] { StopThreadCompletion(); });
     Guarded(nullptr, [] { StopPopupOwner(); });
     Guarded(nullptr, [] { StopObjectInstances(); });

@@ -4,42 +4,27 @@
 #include <vector>
 
 #include "platform/Guarded.h"
-#include "platform/WinUtils.h"
+#include "platform/UiThread.h"
 
-// Completions travel as posted messages to a hidden window of the creating
-// thread, so every message loop of that thread delivers them. Threads are
-// named by a ticket, never by pointer, so that a completion arriving after
-// its object was destroyed finds nothing.
+// Completions are handed to the user-interface thread, so every message
+// loop of that thread delivers them. Threads are named by a ticket, never
+// by pointer, so that a completion arriving after its object was destroyed
+// finds nothing.
 struct ThreadCompletion {
-    static constexpr UINT kDone = WM_APP + 0x3A1;
-
     static ThreadCompletion& Instance() {
         static ThreadCompletion instance;
         return instance;
     }
 
-    HWND Window() {
-        if (!FWindow)
-            FWindow.reset(CreateHiddenWindow("TDorvaneThreadWindow", WndProc,
-                                             THiddenWindowKind::MessageOnly));
-        return FWindow.get();
-    }
-
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg != kDone)
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
+    static void Deliver(unsigned long long ticket) {
         auto& live = Instance().Live;
-        const auto found = live.find(static_cast<unsigned long long>(lParam));
+        const auto found = live.find(ticket);
         if (found != live.end()) {
             TThread* thread = found->second;
             live.erase(found); // delivered once only
             Guarded(thread, [thread] { thread->Completed(); });
         }
-        return 0;
     }
-
-    // Where a finished thread posts its completion; none once stopped.
-    HWND PostTarget() const { return FWindow.get(); }
 
     // Waits for every thread still running; those that own themselves are
     // freed without their completion, which could no longer be delivered.
@@ -53,18 +38,14 @@ struct ThreadCompletion {
         for (TThread* thread : running)
             if (thread->FreeOnTerminate)
                 delete thread; // leaves Live in its destructor
-        FWindow.reset();
     }
 
     std::map<unsigned long long, TThread*> Live;
     unsigned long long NextTicket = 1;
-
-private:
-    WindowHandle FWindow;
 };
 
 void StartThreadCompletion() {
-    ThreadCompletion::Instance().Window();
+    StartUiThreadQueue();
 }
 
 void StopThreadCompletion() {
@@ -73,7 +54,7 @@ void StopThreadCompletion() {
 
 TThread::TThread() {
     ThreadCompletion& completion = ThreadCompletion::Instance();
-    completion.Window(); // made by the creating thread, which then owns it
+    StartUiThreadQueue(); // on the creating thread, which then owns it
     FTicket = completion.NextTicket++;
     completion.Live[FTicket] = this;
 }
@@ -104,12 +85,15 @@ DWORD WINAPI TThread::ThreadProc(LPVOID param) {
     } catch (...) {
         self->FFatalException = std::current_exception();
     }
+    // Read before FFinished is set, after which the object may be freed.
     const unsigned long long ticket = self->FTicket;
-    // Never made here: a window belongs to the thread that makes it. Read
-    // before FFinished is set, after which the object may be freed.
-    const HWND target = ThreadCompletion::Instance().PostTarget();
     self->FFinished = true;
-    PostMessageW(target, ThreadCompletion::kDone, 0, static_cast<LPARAM>(ticket));
+    // Nothing may leave a thread procedure; without memory for the hand-over
+    // the completion is lost, as after the end of the program.
+    try {
+        PostToUiThread([ticket] { ThreadCompletion::Deliver(ticket); });
+    } catch (...) {
+    }
     return 0;
 }
 

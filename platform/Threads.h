@@ -7,10 +7,10 @@
 #include "platform/Classes.h"
 #include "platform/Handles.h"
 
-// The hidden window through which completions reach the creating thread:
-// made on the user-interface thread at the start of the program (or by the
-// first thread object), and gone at its end, once every thread still
-// running has finished.
+// Completions reach the user-interface thread through its work queue
+// (platform/UiThread.h), started at the start of the program (or by the
+// first thread object). StopThreadCompletion waits, at the end, for every
+// thread still running.
 void StartThreadCompletion();
 void StopThreadCompletion();
 

@@ -1,11 +1,15 @@
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/Menus.h"
 #include "support/MenuDriver.h"
 #include "platform/Threads.h"
+#include "platform/UiThread.h"
 
 namespace {
 
@@ -99,6 +103,44 @@ TEST(Thread, AnExceptionEndsExecuteAndIsKept) {
     EXPECT_EQ(log.terminations, 1);
     ASSERT_TRUE(probe.FatalException());
     EXPECT_THROW(std::rethrow_exception(probe.FatalException()), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UiThreadQueue, WorkHandedOverByWorkersRunsOnTheUserInterfaceThreadInOrder) {
+    StartUiThreadQueue();
+    std::vector<int> order;
+    std::vector<DWORD> threads;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_TRUE(PostToUiThread([&order, &threads, i] {
+                order.push_back(i);
+                threads.push_back(GetCurrentThreadId());
+            }));
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty()) << "nothing runs before the message loop";
+    PumpFor(3000, [&] { return order.size() == 1000; });
+    ASSERT_EQ(order.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    for (DWORD id : threads)
+        EXPECT_EQ(id, GetCurrentThreadId());
+}
+
+TEST(UiThreadQueue, AfterTheEndWorkIsRefusedAndWhatWaitedIsDropped) {
+    StartUiThreadQueue();
+    bool ran = false;
+    auto held = std::make_shared<int>(0);
+    ASSERT_TRUE(PostToUiThread([&ran, held] { ran = true; }));
+    StopUiThreadQueue();
+    EXPECT_EQ(held.use_count(), 1) << "the waiting work was dropped with what it held";
+    EXPECT_FALSE(PostToUiThread([&ran] { ran = true; }));
+    PumpFor(200);
+    EXPECT_FALSE(ran);
+    StartUiThreadQueue(); // for the tests after this one
 }
 
 } // namespace
