@@ -33,7 +33,12 @@ constexpr int kMaxTrayIcons = 100;
 constexpr int kTipWidth = 62;
 
 TCallbackWindow* TheCallbackWindow = nullptr;
-unsigned long long NextTraySerial = 1;
+UINT_PTR LastClickTimer = 0;
+
+// The double-click notification comes with the second press, within the
+// double-click time of the first. The wait runs from the first release, and
+// a little longer, so that this notification is in before it ends.
+constexpr UINT kClickWaitMargin = 50; // milliseconds
 
 TTrayIcon* FindTray(int id) {
     const int index = TrayIconList().IndexOf(IntToStr(id));
@@ -129,8 +134,10 @@ TCallbackWindow::TCallbackWindow(TComponent* owner) : TWinControl(owner) {
 }
 
 TCallbackWindow::~TCallbackWindow() {
-    if (TheCallbackWindow == this)
+    if (TheCallbackWindow == this) {
+        ForgetClickWaits();
         TheCallbackWindow = nullptr;
+    }
 }
 
 void TCallbackWindow::CreateParams(TCreateParams& params) {
@@ -141,10 +148,21 @@ void TCallbackWindow::CreateParams(TCreateParams& params) {
 }
 
 void TCallbackWindow::WndProc(TMessage& message) {
-    if (message.Msg == WM_TRAYNOTIFY) {
+    switch (message.Msg) {
+    case WM_TRAYNOTIFY:
         WMTrayNotify(message);
         message.Result = 0;
         return;
+    case WM_TIMER:
+        ClickWaitEnded(message.WParam);
+        message.Result = 0;
+        return;
+    case WM_DESTROY:
+        if (TheCallbackWindow == this)
+            ForgetClickWaits();
+        break;
+    default:
+        break;
     }
     TWinControl::WndProc(message);
 }
@@ -224,27 +242,35 @@ void TCallbackWindow::LeftButtonUp(TTrayIcon* tray, int x, int y) {
         tray->OnMouseUp(tray, mbLeft, ssLeft, x, y);
         return;
     }
-    if (!tray->OnClick) {
-        tray->FClickPending = false;
-    } else if (!tray->FClickPending) {
-        tray->FClickPending = true;
-        // Frees itself when done (FreeOnTerminate); the completion runs on
-        // this thread, after this handler has returned.
-        auto* timer = new TSingleClick(tray->FIconID, tray->FSerial);
-        timer->OnTerminate = &TCallbackWindow::SingleClickDone;
-    } else {
-        tray->FClickPending = false; // the release that ends a double click
-    }
+    if (!tray->OnClick)
+        tray->CancelClick();
+    else if (!tray->FClickPending)
+        StartClickWait(tray);
+    else
+        tray->CancelClick(); // the release that ends a double click
 }
 
-void TCallbackWindow::SingleClickDone(TObject* sender) {
-    const auto* timer = dynamic_cast<const TSingleClick*>(sender);
-    if (!timer)
+void TCallbackWindow::StartClickWait(TTrayIcon* tray) {
+    tray->StopClickWait();
+    const UINT_PTR timer = ++LastClickTimer;
+    if (!SetTimer(Handle(), timer, GetDoubleClickTime() + kClickWaitMargin, nullptr))
+        throw Exception("SetTimer failed (" + IntToStr(static_cast<int>(GetLastError())) + ")");
+    tray->FClickTimer = timer;
+    tray->FClickPending = true;
+}
+
+void TCallbackWindow::ClickWaitEnded(UINT_PTR timer) {
+    KillTimer(Handle(), timer); // a wait ends once
+    // The icon whose wait this is; none when the wait was given up.
+    TTrayIcon* tray = nullptr;
+    for (int i = 0; i < TrayIconList().Count() && !tray; ++i) {
+        auto* candidate = static_cast<TTrayIcon*>(TrayIconList().Objects(i));
+        if (candidate->FClickTimer == timer)
+            tray = candidate;
+    }
+    if (!tray)
         return;
-    // The icon that started the timer, if it is still alive.
-    TTrayIcon* tray = FindTray(timer->TrayId());
-    if (!tray || tray->FSerial != timer->TraySerial())
-        return;
+    tray->FClickTimer = 0;
     const bool fire = tray->OnClick && tray->FClickPending;
     // Cleared first: OnClick may free the icon or run a message loop.
     tray->FClickPending = false;
@@ -252,16 +278,16 @@ void TCallbackWindow::SingleClickDone(TObject* sender) {
         tray->OnClick(tray);
 }
 
-// -------------------------------------------------------------- TSingleClick
-
-TSingleClick::TSingleClick(int trayId, unsigned long long traySerial)
-    : FTrayId(trayId), FTraySerial(traySerial) {
-    FreeOnTerminate = true;
-    Start(); // this class is final: the object is complete here
-}
-
-void TSingleClick::Execute() {
-    Sleep(GetDoubleClickTime() + 50);
+void TCallbackWindow::ForgetClickWaits() {
+    // A click left pending without its wait would take the next release
+    // for the end of a double click.
+    for (int i = 0; i < TrayIconList().Count(); ++i) {
+        auto* tray = static_cast<TTrayIcon*>(TrayIconList().Objects(i));
+        if (tray->FClickTimer != 0) {
+            tray->FClickTimer = 0;
+            tray->FClickPending = false;
+        }
+    }
 }
 
 // ----------------------------------------------------------------- TTrayIcon
@@ -274,7 +300,6 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {
         throw ENotifyIconError(); // FIconID stays 0: nothing to undo
     FIconID = list.Count() == 0 ? 1 : std::atoi(list[list.Count() - 1].c_str()) + 1;
     list.AddObject(IntToStr(FIconID), this);
-    FSerial = NextTraySerial++;
     FTipHelp = "TipHelp";
     FIcon = std::make_unique<TIcon>();
     if (!Designing()) {
@@ -301,6 +326,7 @@ TTrayIcon::~TTrayIcon() {
             list.Delete(index);
         if (list.Count() == 0)
             TaskbarWatcher::Release();
+        StopClickWait(); // nothing may fire for this icon once it is gone
         if (TheCallbackWindow && TheCallbackWindow->FCurrentTray == this)
             TheCallbackWindow->FCurrentTray = nullptr;
         FIcon.reset();
@@ -324,7 +350,7 @@ void TTrayIcon::SetAnimateRate(int value) {
 
 void TTrayIcon::SetEnabled(bool value) {
     if (!value && FEnabled)
-        FClickPending = false;
+        CancelClick();
     FEnabled = value;
 }
 
@@ -461,6 +487,19 @@ void TTrayIcon::RetryTimer() {
     if (OnAddRefused)
         OnAddRefused(this);
     throw ENotifyIconError();
+}
+
+void TTrayIcon::CancelClick() {
+    FClickPending = false;
+    StopClickWait();
+}
+
+void TTrayIcon::StopClickWait() {
+    if (FClickTimer == 0)
+        return;
+    if (TheCallbackWindow && TheCallbackWindow->HandleAllocated())
+        KillTimer(TheCallbackWindow->Handle(), FClickTimer);
+    FClickTimer = 0;
 }
 
 void TTrayIcon::IconChanged() {

@@ -11,7 +11,6 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
-#include "platform/Threads.h"
 
 class TImageList;
 class TPopupMenu;
@@ -55,8 +54,6 @@ public:
 
     // The tray icon named by the latest notification (none once freed).
     TTrayIcon* CurrentTray() const { return FCurrentTray; }
-    // OnTerminate of each TSingleClick.
-    static void SingleClickDone(TObject* sender);
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -67,6 +64,13 @@ private:
     void WMTrayNotify(TMessage& message);
     void ButtonDown(TTrayIcon* tray, TMouseButton button, int x, int y);
     void LeftButtonUp(TTrayIcon* tray, int x, int y);
+    // The wait that tells a single click from the start of a double click:
+    // a timer of this window, one per wait, so that a timer message left
+    // over from an ended wait finds no icon.
+    void StartClickWait(TTrayIcon* tray);
+    void ClickWaitEnded(UINT_PTR timer);
+    // The window's timers go with it: no icon waits on them any more.
+    static void ForgetClickWaits();
 
     TTrayIcon* FCurrentTray = nullptr;
 };
@@ -80,23 +84,6 @@ TCallbackWindow* CallbackWindow();
 // taskbar watcher), then the callback window goes if its owner left it.
 void StopTrayIcons();
 void StopCallbackWindow();
-
-// The single-click timer: sleeps one double-click time and a little more.
-// It remembers which tray icon started it, by ID and serial number, so a
-// timer that outlives its icon finds nothing.
-class TSingleClick final : public TThread {
-public:
-    TSingleClick(int trayId, unsigned long long traySerial);
-    int TrayId() const { return FTrayId; }
-    unsigned long long TraySerial() const { return FTraySerial; }
-
-protected:
-    void Execute() override;
-
-private:
-    int FTrayId;
-    unsigned long long FTraySerial;
-};
 
 class TTrayIcon : public TComponent {
 public:
@@ -165,6 +152,9 @@ private:
     bool TryAddAgain();
     // The retry timer: adds, or gives up once the period has passed.
     void RetryTimer();
+    // No click pending any more, and no wait left running for one.
+    void CancelClick();
+    void StopClickWait();
 
     TImageList* FAnimateIcons = nullptr;
     int FAnimateRate = 500;
@@ -177,10 +167,10 @@ private:
     bool FVisible = false;
 
     int FIconID = 0;
-    unsigned long long FSerial = 0;
     bool FAdded = false;
     std::unique_ptr<NOTIFYICONDATAW> FNotifyData;
     bool FClickPending = false;
+    UINT_PTR FClickTimer = 0; // the callback window's timer of the running wait
     bool FTipCleared = false;
     bool FRetrying = false;
     DWORD FRetryStart = 0;

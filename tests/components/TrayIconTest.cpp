@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -699,6 +704,159 @@ TEST_F(TrayIconTest, ATimerEndingAfterItsIconWasFreedFiresNothing) {
     EXPECT_EQ(successorLog.Events, (std::vector<std::string>{"dbl"}))
         << "the old timer does not fire the new icon's click";
     EXPECT_TRUE(successor->ClickPending());
+}
+
+// The threads of this process, as the system lists them.
+int ThreadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+struct ClickCase {
+    std::string name;
+    std::vector<LPARAM> notifications;
+    std::vector<std::string> events;
+};
+
+TEST_F(TrayIconTest, AClickMakesNoThread) {
+    const std::vector<ClickCase> cases{
+        {"single click", {WM_LBUTTONDOWN, WM_LBUTTONUP}, {"click"}},
+        {"double click", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}, {"dbl"}},
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTrayIcon* tray = NewTray();
+        ClickLog log(tray);
+        const int before = ThreadsOfThisProcess();
+        ASSERT_GT(before, 0);
+        int most = before;
+        for (LPARAM m : c.notifications) {
+            Notify(tray, m);
+            most = std::max(most, ThreadsOfThisProcess());
+        }
+        EXPECT_EQ(most, before) << "the wait for a second click runs without a thread";
+        PumpFor(ClickDelay() + 300);
+        EXPECT_EQ(log.Events, c.events);
+        delete tray;
+    }
+}
+
+// Counts the timer messages this thread takes for one window.
+class TimerMessages {
+public:
+    explicit TimerMessages(HWND window) {
+        Window = window;
+        Count = 0;
+        FHook = SetWindowsHookExW(WH_GETMESSAGE, Seen, nullptr, GetCurrentThreadId());
+    }
+    ~TimerMessages() {
+        if (FHook)
+            UnhookWindowsHookEx(FHook);
+    }
+    TimerMessages(const TimerMessages&) = delete;
+    TimerMessages& operator=(const TimerMessages&) = delete;
+    bool Watching() const { return FHook != nullptr; }
+    static int Taken() { return Count; }
+
+private:
+    static LRESULT CALLBACK Seen(int code, WPARAM removed, LPARAM message) {
+        const auto* msg = reinterpret_cast<const MSG*>(message);
+        if (code == HC_ACTION && removed == PM_REMOVE && msg->message == WM_TIMER &&
+            msg->hwnd == Window)
+            ++Count;
+        return CallNextHookEx(nullptr, code, removed, message);
+    }
+    static inline HWND Window = nullptr;
+    static inline int Count = 0;
+    HHOOK FHook = nullptr;
+};
+
+struct WaitEndCase {
+    std::string name;
+    std::function<void(TTrayIcon*& tray)> end; // runs while the wait runs
+    std::vector<std::string> events;
+    int timerMessages;
+};
+
+TEST_F(TrayIconTest, AWaitThatEndsEarlyLeavesNoTimerBehind) {
+    auto notify = [this](TTrayIcon* tray, LPARAM m) { Notify(tray, m); };
+    const std::vector<WaitEndCase> cases{
+        {"left to run", [](TTrayIcon*&) {}, {"click"}, 1},
+        {"a double click",
+         [&](TTrayIcon*& tray) {
+             notify(tray, WM_LBUTTONDBLCLK);
+             notify(tray, WM_LBUTTONUP);
+         },
+         {"dbl"},
+         0},
+        {"disabled and enabled again",
+         [](TTrayIcon*& tray) {
+             tray->SetEnabled(false);
+             tray->SetEnabled(true);
+         },
+         {},
+         0},
+        {"a release with OnClick taken away",
+         [&](TTrayIcon*& tray) {
+             tray->OnClick = nullptr;
+             notify(tray, WM_LBUTTONUP);
+         },
+         {},
+         0},
+        {"the icon freed",
+         [](TTrayIcon*& tray) {
+             delete tray;
+             tray = nullptr;
+         },
+         {},
+         0},
+    };
+    for (const WaitEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTrayIcon* tray = NewTray();
+        ClickLog log(tray);
+        Notify(tray, WM_LBUTTONDOWN);
+        Notify(tray, WM_LBUTTONUP);
+        ASSERT_TRUE(tray->ClickPending());
+        TimerMessages timers(CallbackWindow()->Handle());
+        ASSERT_TRUE(timers.Watching());
+        c.end(tray);
+        PumpFor(ClickDelay() + 400);
+        EXPECT_EQ(log.Events, c.events);
+        EXPECT_EQ(TimerMessages::Taken(), c.timerMessages);
+        delete tray;
+    }
+}
+
+TEST_F(TrayIconTest, AWaitEndsWithTheCallbackWindowAndTheNextClickIsASingleClick) {
+    TForm other(nullptr);
+    other.Icon()->SetHandle(SystemIcon());
+    NewTray(); // makes the callback window, owned by `form`
+    auto* survivor = new TTrayIcon(&other);
+    ClickLog log(survivor);
+    Notify(survivor, WM_LBUTTONDOWN);
+    Notify(survivor, WM_LBUTTONUP);
+    ASSERT_TRUE(survivor->ClickPending());
+    form.reset();
+    ASSERT_EQ(CallbackWindow(), nullptr);
+    EXPECT_FALSE(survivor->ClickPending()) << "its wait went with the window";
+    PumpFor(ClickDelay() + 300);
+    EXPECT_TRUE(log.Events.empty());
+    survivor->SetVisible(true); // a callback window anew
+    ASSERT_TRUE(CallbackWindow());
+    Notify(survivor, WM_LBUTTONDOWN);
+    Notify(survivor, WM_LBUTTONUP);
+    PumpFor(2000, [&] { return !log.Events.empty(); });
+    EXPECT_EQ(log.Events, (std::vector<std::string>{"click"}))
+        << "not taken for the end of a double click";
 }
 
 TEST_F(TrayIconTest, APendingClickBelongsToTheIconThatStartedIt) {
