@@ -80,7 +80,7 @@ int ListLikeTheBuild(const std::string& folder) {
     int count = static_cast<int>(entries.size());
     for (const FolderEntry& entry : entries)
         if (entry.IsFolder())
-            count += ListLikeTheBuild(entry.Path);
+            count += ListLikeTheBuild(*entry.Path);
     return count;
 }
 

@@ -20,7 +20,7 @@ bool TExpansionChain::LeadsBack(const FolderEntry& entry) {
     if (!entry.IsLink() && FLinks == 0)
         return false;
     FolderIdentity id;
-    if (!GetFolderIdentity(entry.Path, id))
+    if (!GetFolderIdentity(*entry.Path, id))
         return false;
     for (OpenFolder& open : FOpen) {
         if (!open.Read) {

@@ -165,6 +165,10 @@ TPathPresence ProbePath(const std::string& path) {
     if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
         return TPathPresence::Present;
     const DWORD error = GetLastError();
+    // A name no volume can hold (a "|" in it, say) is gone wherever it is.
+    if (error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
+        error == ERROR_FILENAME_EXCED_RANGE)
+        return TPathPresence::Missing;
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
         return TPathPresence::Unreachable;
     const std::string root = VolumeRoot(path);
@@ -214,7 +218,7 @@ void ListFolder(const std::string& path, TStringList& list, unsigned char mode) 
 std::unique_ptr<TStringList> ListFolderSorted(const std::string& path) {
     auto list = std::make_unique<TStringList>();
     for (const FolderEntry& entry : ListFolderEntries(path))
-        list->Add(entry.Path);
+        list->AddShared(entry.Path);
     return list;
 }
 
@@ -226,8 +230,9 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& path) {
     std::vector<Listed> listed;
     const std::string base = AddSlash(path);
     ForEachEntry(base, [&](const WIN32_FIND_DATAW& data) {
-        listed.push_back(
-            {{base + Utf8(data.cFileName), data.dwFileAttributes}, std::wstring(data.cFileName)});
+        listed.push_back({{std::make_shared<const std::string>(base + Utf8(data.cFileName)),
+                           data.dwFileAttributes},
+                          std::wstring(data.cFileName)});
     });
     // Every path starts with the same folder, so comparing the names alone
     // orders them as comparing the paths would; they are compared as the

@@ -48,7 +48,9 @@ std::unique_ptr<TStringList> ListFolderSorted(const std::string& path);
 // One entry of a folder listing, with the attributes the listing gave, so
 // that nobody has to ask the file system about it again.
 struct FolderEntry {
-    std::string Path;
+    // Shared with the launch table, the hints and the kept listings, which
+    // all hold the same text.
+    std::shared_ptr<const std::string> Path;
     DWORD Attributes = 0;
     bool IsFolder() const { return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     // A junction, symbolic link or mount point: the only kind of entry

@@ -56,6 +56,8 @@ std::string TFmMein::BareFileName(const std::string& path) const {
 // ------------------------------------------------------------------ rebuild
 
 void TFmMein::BuildCatalogue() {
+    // Watched before they are listed: a change in between is not missed.
+    WatchRegisteredFolders();
     FHasUnavailableRoots = false;
     FLaunchList->Clear();
     FRootCount = 0;
@@ -94,6 +96,7 @@ bool TFmMein::KeepFoldersWhole() const {
 }
 
 void TFmMein::AppendRoot(const std::string& path) {
+    WatchRegisteredFolders();
     AddRootItems(path);
     FIcons->Commit();
 }
@@ -160,13 +163,16 @@ void TFmMein::AddItemIcon(std::shared_ptr<const std::string> path, DWORD attribu
 // The item's image and its launch table entry, which share the path's text
 // with the icon requests, the hint and (for full paths) the tree node.
 void TFmMein::AddItemPath(const std::string& path, DWORD attributes) {
+    AddItemPath(std::make_shared<const std::string>(path), attributes);
+}
+
+void TFmMein::AddItemPath(std::shared_ptr<const std::string> path, DWORD attributes) {
     // The item's index is the entry it gets in the launch table: after a
     // registration that failed halfway (an entry made, its item not), the
     // next item still launches its own path.
     FNextIndex = FLaunchList->Count();
-    const auto shared = std::make_shared<const std::string>(path);
-    AddItemIcon(shared, attributes);
-    FLaunchList->AddShared(shared);
+    AddItemIcon(path, attributes);
+    FLaunchList->AddShared(std::move(path));
 }
 
 bool TFmMein::IconsComplete() const {
@@ -239,22 +245,26 @@ bool TFmMein::ExpandsFolder(const FolderEntry& entry) {
 // root folder still needs its root node (root positions are list
 // positions); it shows no icon. A nested one gets no node at all.
 void TFmMein::AppendFolderRoot(const std::string& path) {
-    const std::vector<FolderEntry> entries = ListFolderEntries(path);
-    if (entries.empty()) {
+    // Listings below a root whose changes are reported are kept for the
+    // next build; the others are read anew each time.
+    FKeepListings = KeepsListingsOf(path);
+    const TListingCache::TListing entries = FListings.Entries(path, FKeepListings);
+    if (entries->empty()) {
         MakeCatalogueNode(nullptr, path, true, -1);
         return;
     }
     const int index = FNextIndex;
-    TMenuItem* head = AddFolderMenuItem({path, FILE_ATTRIBUTE_DIRECTORY}, PopupMenu1->Items());
+    TMenuItem* head = AddFolderMenuItem(
+        {std::make_shared<const std::string>(path), FILE_ATTRIBUTE_DIRECTORY}, PopupMenu1->Items());
     TTreeNode* node = MakeCatalogueNode(nullptr, path, true, index);
     const TExpansionChain::Open open(FExpanding, path, false);
-    AppendFolderContents(entries, head, node);
+    AppendFolderContents(*entries, head, node);
 }
 
 TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent) {
     AddItemPath(folder.Path, folder.Attributes);
     // A folder's head opens its submenu; it launches nothing.
-    TMenuItem* item = MakeCatalogueItem(DisplayName(folder.Path, FMenuMode, true), "mn", false);
+    TMenuItem* item = MakeCatalogueItem(DisplayName(*folder.Path, FMenuMode, true), "mn", false);
     parent->Add(item);
     FNextIndex += 1;
     return item;
@@ -264,20 +274,21 @@ void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMen
                                    TTreeNode* node) {
     for (const FolderEntry& entry : entries) {
         if (ExpandsFolder(entry)) {
-            const std::vector<FolderEntry> subentries = ListFolderEntries(entry.Path);
-            if (subentries.empty())
+            const TListingCache::TListing subentries =
+                FListings.Entries(*entry.Path, FKeepListings);
+            if (subentries->empty())
                 continue;
             const int index = FNextIndex;
             TMenuItem* subhead = AddFolderMenuItem(entry, head);
-            TTreeNode* child = MakeCatalogueNode(node, entry.Path, true, index);
-            const TExpansionChain::Open open(FExpanding, entry.Path, entry.IsLink());
-            AppendFolderContents(subentries, subhead, child);
+            TTreeNode* child = MakeCatalogueNode(node, *entry.Path, true, index);
+            const TExpansionChain::Open open(FExpanding, *entry.Path, entry.IsLink());
+            AppendFolderContents(*subentries, subhead, child);
             continue;
         }
         AddItemPath(entry.Path, entry.Attributes);
         head->Add(
-            MakeCatalogueItem(DisplayName(entry.Path, FMenuMode, entry.IsFolder()), "smn", true));
-        MakeCatalogueNode(node, entry.Path, entry.IsFolder(), FNextIndex);
+            MakeCatalogueItem(DisplayName(*entry.Path, FMenuMode, entry.IsFolder()), "smn", true));
+        MakeCatalogueNode(node, *entry.Path, entry.IsFolder(), FNextIndex);
         FNextIndex += 1;
     }
 }

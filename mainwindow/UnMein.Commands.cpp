@@ -17,6 +17,8 @@ void TFmMein::CheckBox3Click(TObject*) {
 
 void TFmMein::Button5Click(TObject*) {
     TBusyCursor busy;
+    // The user asks for everything to be read anew.
+    FListings.Clear();
     ClearCatalogue();
     BuildCatalogue();
 }

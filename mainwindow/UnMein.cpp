@@ -102,6 +102,8 @@ void TFmMein::WndProc(TMessage& message) {
         HandleQueryEndSession(message);
         return;
     }
+    if (FollowTimer(message))
+        return;
     if (message.Msg == WM_DEVICECHANGE) {
         RebuildWhenVolumesArrive(message);
         return;

@@ -17,6 +17,8 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "catalogue/ExpansionChain.h"
+#include "catalogue/FolderWatcher.h"
+#include "catalogue/ListingCache.h"
 #include "catalogue/MyFileOperation.h"
 #include "components/CSelFDlg.h"
 #include "components/DROPDST.h"
@@ -122,6 +124,15 @@ public:
     void AddItemIcon(std::shared_ptr<const std::string> path,
                      DWORD attributes = INVALID_FILE_ATTRIBUTES);
     void AddItemPath(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
+    void AddItemPath(std::shared_ptr<const std::string> path, DWORD attributes);
+    // Whether the listings below a registered folder may be kept: only
+    // while its changes are reported.
+    bool KeepsListingsOf(const std::string& root) const;
+    // ---- following the file system (mainwindow/UnMein.Follow.cpp)
+    void WatchRegisteredFolders();
+    void RegisteredFolderChanged(const std::string& root);
+    // WM_TIMER of the settling wait; false for any other message.
+    bool FollowTimer(TMessage& message);
     TMenuItem* MakeCatalogueItem(const std::string& caption, const char* namePrefix, bool launches);
     TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
                                  int imageIndex);
@@ -199,6 +210,13 @@ public:
     std::int32_t FNextIndex = 0;
     // The last build met a root whose volume could not be reached.
     bool FHasUnavailableRoots = false;
+    // Listings kept between builds, and whether the root being built keeps
+    // them.
+    TListingCache FListings;
+    bool FKeepListings = false;
+    std::unique_ptr<TFolderWatcher> FWatcher;
+    bool FFollowPending = false;
+    DWORD FFollowDue = 0;
     std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
     std::string FCandidate;

@@ -357,3 +357,7 @@ void TPopupMenu::Popup(int x, int y) {
     if (TMenuItem* item = FNative->ItemOf(this, static_cast<UINT>(command)))
         item->Click();
 }
+
+bool PopupMenuShowing() {
+    return ShowingMenu != nullptr;
+}

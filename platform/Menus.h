@@ -16,6 +16,9 @@ struct TNativePopup;
 // start of the program (or by the first popup) and destroyed at its end.
 void StartPopupOwner();
 void StopPopupOwner();
+// Whether one of the program's popup menus is showing now: what it shows
+// must not change under the user's pointer.
+bool PopupMenuShowing();
 
 class TMenuItem : public TComponent {
 public:

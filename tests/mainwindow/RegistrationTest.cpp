@@ -283,10 +283,13 @@ TEST_F(Registration, TheBusyPointerEndsAfterSuccess) {
 }
 
 TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
-    // A component holding the name of the next menu item makes AppendRoot
-    // fail when it creates that item.
+    // Components holding the names of the next menu items make AppendRoot
+    // fail when it creates that item (each try takes the next index: the
+    // launch table's entry of the failed one stays).
     TComponent blocker(form.get());
     blocker.SetName("mn0");
+    TComponent nextBlocker(form.get());
+    nextBlocker.SetName("mn1");
     form->OfferCandidate(a);
     Screen->SetCursor(crHourGlass);
     EXPECT_THROW(form->RegisterCandidate(), EComponentError);

@@ -200,7 +200,7 @@ TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
 
 TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
     // Noise lines of any bytes but the line ends and NUL, each with a '|',
-    // which no existing path can hold; real paths between them, each on a
+    // which no path can hold (its volume says so); real paths between them, each on a
     // line of its own; any of the three line ends; after a NUL, a path
     // that must not be read. Exactly the real paths before the NUL load, in
     // their order.
@@ -227,6 +227,12 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
                     while (byte == '\0' || byte == '\r' || byte == '\n');
                 }
                 noise.insert(random() % (noise.size() + 1), 1, '|');
+                // Never a drive letter or a server first: a line naming a
+                // volume that is not there is kept, whatever follows.
+                if (noise.size() >= 2 && noise[1] == ':')
+                    noise[1] = 'x';
+                if (noise.size() >= 2 && noise[0] == '\\' && noise[1] == '\\')
+                    noise[0] = 'x';
                 bytes += noise;
             }
             bytes += ends[random() % 3];
