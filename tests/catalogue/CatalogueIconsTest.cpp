@@ -196,6 +196,33 @@ TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
     ExpectShellIcons();
 }
 
+// A path that left the catalogue is not kept: when it comes back it starts
+// blank, like any path never seen, while a path that stayed shows its
+// picture at once.
+TEST_F(CatalogueIcons, APathThatLeftTheCatalogueIsNotKept) {
+    const std::string leaves = Programs[0];
+    SetCatalogue(*form, {leaves, Single});
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+    const auto blank = RenderIcon(nullptr, kSize);
+    ASSERT_GT(Differences(RenderImage(form->ImageList1->Handle(), 0, kSize), blank), 20);
+
+    // The user deletes it; the catalogue is rebuilt without it.
+    form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
+    form->DeleteSelectedRoot();
+    ASSERT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{Single});
+    ASSERT_TRUE(SettleIcons());
+
+    SetCatalogue(*form, {Single, leaves});
+    EXPECT_EQ(Differences(RenderImage(form->ImageList1->Handle(), 0, kSize), ShellPicture(Single)),
+              0)
+        << "the path that stayed is known";
+    EXPECT_EQ(Differences(RenderImage(form->ImageList1->Handle(), 1, kSize), blank), 0)
+        << "the path that left was kept";
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+}
+
 TEST_F(CatalogueIcons, ACatalogueRebuiltWhileIconsAreOnTheirWayEndsWithItsOwnIcons) {
     // Everything new to the fetcher, so most icons are still on their way
     // when the catalogue is cleared and built again in another order.

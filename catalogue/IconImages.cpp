@@ -1,0 +1,225 @@
+#include "catalogue/IconImages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "catalogue/IconPictures.h"
+#include "platform/ImgList.h"
+#include "platform/SysUtils.h"
+
+TIconImages::TIconImages(TImageList* images, std::shared_ptr<const TIconPictures> pictures)
+    : FImages(images), FPictures(std::move(pictures)) {}
+
+int TIconImages::NextIndex() const {
+    return FImages->Count() + static_cast<int>(FStaged.size());
+}
+
+void TIconImages::Stage(int picture) {
+    FStaged.push_back(picture);
+}
+
+void TIconImages::Reset() {
+    FStaged.clear();
+    FShown.clear();
+    FShownAt.clear();
+}
+
+void TIconImages::Commit() {
+    if (FStaged.empty())
+        return;
+    const std::vector<int> staged = std::move(FStaged);
+    FStaged.clear();
+    std::vector<bool> inStrips(staged.size());
+    for (size_t k = 0; k < staged.size(); ++k)
+        inStrips[k] = staged[k] >= 0 && FPictures->KindOf(staged[k]) == TIconPictures::Kind::Alpha;
+    size_t k = 0;
+    while (k < staged.size()) {
+        size_t end = k;
+        while (end < staged.size() && inStrips[end] == inStrips[k])
+            ++end;
+        if (inStrips[k])
+            AddStrips(staged, k, end);
+        else
+            AddOneByOne(staged, k, end);
+        k = end;
+    }
+}
+
+void TIconImages::AddOneByOne(const std::vector<int>& staged, size_t begin, size_t end) {
+    // Growing the list at once copies all of it: for a few images (a single
+    // registration) the list's own growth in steps costs less.
+    constexpr size_t kGrowAtOnce = 64;
+    if (end - begin < kGrowAtOnce) {
+        for (size_t k = begin; k < end; ++k)
+            AppendImage(staged[k]);
+        return;
+    }
+    const int first = FImages->Count();
+    const int total = first + static_cast<int>(end - begin);
+    if (!FImages->SetCount(total))
+        throw Exception("ImageList_SetImageCount failed");
+    FShown.resize(static_cast<size_t>(total), -1);
+    for (size_t k = begin; k < end; ++k) {
+        const int index = first + static_cast<int>(k - begin);
+        int picture = staged[k];
+        if (!Show(index, picture)) {
+            picture = -1;
+            if (!Show(index, picture))
+                throw Exception("ImageList_Replace failed");
+        }
+        FShown[static_cast<size_t>(index)] = picture;
+    }
+}
+
+void TIconImages::AppendImage(int picture) {
+    const bool icon = picture >= 0 && FPictures->KindOf(picture) == TIconPictures::Kind::Icon;
+    if (picture >= 0 && !icon && AddStrip(std::vector<int>{picture}, 0, 1))
+        return;
+    int added = -1;
+    if (icon) {
+        TIcon copy;
+        copy.SetHandle(CopyIcon(FPictures->IconOf(picture)));
+        added = FImages->AddIcon(&copy); // a blank one if it cannot
+    }
+    if (added < 0) {
+        picture = -1;
+        added = FImages->AddBlank();
+    }
+    FShown.resize(static_cast<size_t>(added) + 1, -1);
+    FShown[static_cast<size_t>(added)] = picture;
+}
+
+void TIconImages::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
+    // A strip of a few hundred images keeps its bitmap small.
+    constexpr size_t kStrip = 256;
+    for (size_t k = begin; k < end; k += kStrip) {
+        const size_t stop = std::min(end, k + kStrip);
+        if (!AddStrip(staged, k, stop)) {
+            // The list refused a strip: the rest goes in one by one.
+            AddOneByOne(staged, k, end);
+            return;
+        }
+    }
+}
+
+TIconImages::Bitmaps TIconImages::DrawStrip(const int* pictures, size_t count) const {
+    const size_t width = static_cast<size_t>(FPictures->Width());
+    const size_t height = static_cast<size_t>(FPictures->Height());
+    const size_t rowPixels = width * count;
+    BITMAPINFO colorInfo{};
+    colorInfo.bmiHeader.biSize = sizeof colorInfo.bmiHeader;
+    colorInfo.bmiHeader.biWidth = static_cast<LONG>(rowPixels);
+    colorInfo.bmiHeader.biHeight = static_cast<LONG>(height); // bottom-up, as the pixels are kept
+    colorInfo.bmiHeader.biPlanes = 1;
+    colorInfo.bmiHeader.biBitCount = 32;
+    colorInfo.bmiHeader.biCompression = BI_RGB;
+    struct {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colors[2];
+    } maskInfo{};
+    maskInfo.Header = colorInfo.bmiHeader;
+    maskInfo.Header.biBitCount = 1;
+    maskInfo.Colors[1] = RGBQUAD{255, 255, 255, 0};
+    void* colorBits = nullptr;
+    void* maskBits = nullptr;
+    Bitmaps strip;
+    strip.Color.reset(
+        CreateDIBSection(nullptr, &colorInfo, DIB_RGB_COLORS, &colorBits, nullptr, 0));
+    strip.Mask.reset(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&maskInfo),
+                                      DIB_RGB_COLORS, &maskBits, nullptr, 0));
+    if (!strip.Color || !strip.Mask || !colorBits || !maskBits)
+        return Bitmaps();
+    const size_t maskStride = TIconPictures::MaskStride(rowPixels);
+    const size_t maskInStride = TIconPictures::MaskStride(width);
+    auto* colorOut = static_cast<std::uint8_t*>(colorBits);
+    auto* maskOut = static_cast<std::uint8_t*>(maskBits);
+    std::memset(maskOut, 0, maskStride * height);
+    for (size_t k = 0; k < count; ++k) {
+        const std::uint8_t* colorIn = FPictures->ColorRows(pictures[k]);
+        const std::uint8_t* maskIn = FPictures->MaskRows(pictures[k]);
+        // A picture drawn through its mask gets the same in an alpha
+        // channel: an image that showed a picture with alpha goes on being
+        // drawn through its alpha channel when another picture replaces it
+        // (so Wine's list does), and a picture without one would vanish.
+        const bool plain = FPictures->KindOf(pictures[k]) == TIconPictures::Kind::Plain;
+        const size_t left = k * width;
+        for (size_t y = 0; y < height; ++y) {
+            std::uint8_t* row = colorOut + (y * rowPixels + left) * 4;
+            std::memcpy(row, colorIn + y * width * 4, width * 4);
+            for (size_t x = 0; x < width; ++x) {
+                const bool transparent = maskIn[y * maskInStride + x / 8] & (0x80u >> (x % 8));
+                if (transparent) {
+                    const size_t column = left + x;
+                    maskOut[y * maskStride + column / 8] |=
+                        static_cast<std::uint8_t>(0x80u >> (column % 8));
+                }
+                if (plain) {
+                    if (transparent)
+                        std::memset(row + x * 4, 0, 4);
+                    else
+                        row[x * 4 + 3] = 0xFF;
+                }
+            }
+        }
+    }
+    GdiFlush();
+    return strip;
+}
+
+bool TIconImages::AddStrip(const std::vector<int>& staged, size_t begin, size_t end) {
+    const size_t count = end - begin;
+    const Bitmaps strip = DrawStrip(staged.data() + begin, count);
+    if (!strip.Color)
+        return false;
+    const int first = FImages->Count();
+    if (FImages->AddImages(static_cast<HBITMAP>(strip.Color.get()),
+                           static_cast<HBITMAP>(strip.Mask.get())) != first) {
+        // Whatever part of it went in is taken out again.
+        if (FImages->Count() != first)
+            FImages->SetCount(first);
+        return false;
+    }
+    FShown.resize(static_cast<size_t>(first) + count, -1);
+    for (size_t k = begin; k < end; ++k)
+        FShown[static_cast<size_t>(first) + (k - begin)] = staged[k];
+    return true;
+}
+
+bool TIconImages::Apply(int index, int picture) {
+    if (index < 0 || static_cast<size_t>(index) >= FShown.size() ||
+        FShown[static_cast<size_t>(index)] == picture)
+        return false;
+    if (!Show(index, picture))
+        return false;
+    FShown[static_cast<size_t>(index)] = picture;
+    return true;
+}
+
+bool TIconImages::Show(int index, int picture) {
+    const TIconPictures::Kind kind =
+        picture < 0 ? TIconPictures::Kind::Plain : FPictures->KindOf(picture);
+    // A copy inside the list loses an alpha channel, and an icon's picture
+    // may have one.
+    const bool copyable = kind == TIconPictures::Kind::Plain;
+    if (copyable) {
+        const auto at = FShownAt.find(picture);
+        if (at != FShownAt.end() && at->second != index &&
+            FShown[static_cast<size_t>(at->second)] == picture &&
+            FImages->CopyImage(index, at->second))
+            return true;
+    }
+    bool done = false;
+    if (picture < 0)
+        done = FImages->ReplaceBlank(index);
+    else if (kind == TIconPictures::Kind::Icon)
+        done = FImages->ReplaceIcon(index, FPictures->IconOf(picture));
+    else {
+        const Bitmaps bitmaps = DrawStrip(&picture, 1);
+        done = bitmaps.Color &&
+               FImages->ReplaceBitmaps(index, static_cast<HBITMAP>(bitmaps.Color.get()),
+                                       static_cast<HBITMAP>(bitmaps.Mask.get()));
+    }
+    if (done && copyable)
+        FShownAt[picture] = index;
+    return done;
+}
