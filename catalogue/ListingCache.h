@@ -21,7 +21,6 @@ public:
     // Forgets the listings of `root` and of every folder below it.
     void ForgetBelow(const std::string& root);
     void Clear() { FListings.clear(); }
-    size_t Count() const { return FListings.size(); }
 
 private:
     std::unordered_map<std::string, TListing> FListings;

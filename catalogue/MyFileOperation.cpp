@@ -161,8 +161,11 @@ std::string VolumeRoot(const std::string& path) {
     return std::string();
 }
 
-TPathPresence ProbePath(const std::string& path) {
-    if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+TPathPresence ProbePath(const std::string& path, DWORD* attributes) {
+    const DWORD found = GetFileAttributesW(Wide(path).c_str());
+    if (attributes)
+        *attributes = found;
+    if (found != INVALID_FILE_ATTRIBUTES)
         return TPathPresence::Present;
     const DWORD error = GetLastError();
     // A name no volume can hold (a "|" in it, say) is gone wherever it is.

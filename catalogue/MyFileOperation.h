@@ -21,8 +21,10 @@ bool PathExists(const std::string& path);
 // answered (its root is there) and said the path is not: a drive without
 // its medium, a stick not plugged in or a server out of reach cannot tell
 // whether the path is gone.
+// `attributes`, when given, receives the path's attributes (present) or
+// INVALID_FILE_ATTRIBUTES: a caller that needs both asks the volume once.
 enum class TPathPresence { Present, Missing, Unreachable };
-TPathPresence ProbePath(const std::string& path);
+TPathPresence ProbePath(const std::string& path, DWORD* attributes = nullptr);
 // The root of the path's volume with its backslash ("C:\",
 // "\\server\share\"); empty for a relative path.
 std::string VolumeRoot(const std::string& path);

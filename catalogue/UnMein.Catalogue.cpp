@@ -106,12 +106,14 @@ void TFmMein::AppendRoot(const std::string& path) {
 void TFmMein::AddRootItems(const std::string& path) {
     FMenuMode = ComboBox1->ItemIndex();
     FTreeMode = ComboBox2->ItemIndex();
-    const int attributes = FileGetAttr(path);
-    if (attributes == -1 && ProbePath(path) == TPathPresence::Unreachable) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    const TPathPresence presence = ProbePath(path, &attributes);
+    if (presence == TPathPresence::Unreachable) {
         AddUnavailableRoot(path);
         return;
     }
-    if (attributes != -1 && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !KeepFoldersWhole()) {
+    if (presence == TPathPresence::Present && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !KeepFoldersWhole()) {
         AppendFolderRoot(path);
         FRootCount += 1;
         return;

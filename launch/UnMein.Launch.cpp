@@ -53,11 +53,12 @@ void TFmMein::LaunchItemClick(TObject* sender) {
     if (!item)
         return;
     std::string path = FLaunchList->Strings(static_cast<int>(item->Tag));
-    if (!PathExists(path)) {
-        if (ProbePath(path) == TPathPresence::Unreachable) {
-            ShowMessage("Error !!\r\n\r\n" + path + "\r\n\r\n" + kUnreachableText);
-            return;
-        }
+    const TPathPresence presence = ProbePath(path);
+    if (presence == TPathPresence::Unreachable) {
+        ShowMessage("Error !!\r\n\r\n" + path + "\r\n\r\n" + kUnreachableText);
+        return;
+    }
+    if (presence == TPathPresence::Missing) {
         ShowMessage("Error !!\r\n\r\n" + path + "\r\n\r\n" + "ファイルが見つかりません");
         return;
     }

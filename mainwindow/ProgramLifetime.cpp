@@ -15,7 +15,6 @@ TProgramLifetime::TProgramLifetime() {
     StartComApartment();
     StartObjectInstances();
     Guarded(nullptr, [] { StartPopupOwner(); });
-    Guarded(nullptr, [] { StartThreadCompletion(); });
     Guarded(nullptr, [] { StartUiThreadQueue(); });
 }
 

@@ -44,10 +44,6 @@ struct ThreadCompletion {
     unsigned long long NextTicket = 1;
 };
 
-void StartThreadCompletion() {
-    StartUiThreadQueue();
-}
-
 void StopThreadCompletion() {
     ThreadCompletion::Instance().Stop();
 }

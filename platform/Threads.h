@@ -7,11 +7,10 @@
 #include "platform/Classes.h"
 #include "platform/Handles.h"
 
-// Completions reach the user-interface thread through its work queue
-// (platform/UiThread.h), started at the start of the program (or by the
-// first thread object). StopThreadCompletion waits, at the end, for every
-// thread still running.
-void StartThreadCompletion();
+// Completions reach the creating thread through the user-interface queue
+// (platform/UiThread.h), which the first thread object starts if the
+// program has not. At the end, StopThreadCompletion waits for every thread
+// still running.
 void StopThreadCompletion();
 
 // A thread object. Execute runs on a new thread; when it has returned,

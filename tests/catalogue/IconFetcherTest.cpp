@@ -51,23 +51,6 @@ bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
     }
 }
 
-// Pixels that differ by more than the rounding of alpha blending.
-int Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (size_t k = 0; k < a.size(); ++k)
-        for (int shift : {0, 8, 16}) {
-            const int ca = static_cast<int>((a[k] >> shift) & 0xFF);
-            const int cb = static_cast<int>((b[k] >> shift) & 0xFF);
-            if (ca - cb > 8 || cb - ca > 8) {
-                ++count;
-                break;
-            }
-        }
-    return count;
-}
-
 // The shell's small icon for the path, drawn (blank when it gives none).
 std::vector<std::uint32_t> ShellPicture(const std::string& path) {
     SHFILEINFOW info{};

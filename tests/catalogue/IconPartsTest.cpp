@@ -101,23 +101,6 @@ TEST(IconCache, PathsThatLeftTheCatalogueAreForgottenAndReleased) {
 
 // ------------------------------------------------------- real pictures
 
-// Pixels that differ by more than the rounding of alpha blending.
-int Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (size_t k = 0; k < a.size(); ++k)
-        for (int shift : {0, 8, 16}) {
-            const int ca = static_cast<int>((a[k] >> shift) & 0xFF);
-            const int cb = static_cast<int>((b[k] >> shift) & 0xFF);
-            if (ca - cb > 8 || cb - ca > 8) {
-                ++count;
-                break;
-            }
-        }
-    return count;
-}
-
 // An icon loaded from a file at the size asked for.
 IconHandle LoadIconFile(const std::string& path, int size) {
     IconHandle icon(static_cast<HICON>(

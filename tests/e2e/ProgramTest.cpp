@@ -66,15 +66,6 @@ std::string BoxText(HWND box) {
     return Utf8(text);
 }
 
-// The bytes of a text in code page 932, as the list and settings files hold
-// them.
-std::string Cp932(const std::string& text) {
-    const std::optional<std::string> bytes = ToAnsi(text);
-    if (!bytes)
-        throw std::runtime_error("not in code page 932: " + text);
-    return *bytes;
-}
-
 bool OnDisk(const std::string& path) {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -19,14 +19,6 @@ std::vector<std::string> Lines(const TStringList& list) {
     return list.ToVector();
 }
 
-// The bytes of a text in code page 932, as a list file holds them.
-std::string Cp932(const std::string& text) {
-    const std::optional<std::string> bytes = ToAnsi(text);
-    if (!bytes)
-        throw std::runtime_error("not in code page 932: " + text);
-    return *bytes;
-}
-
 // Holds a file open without sharing, so that nobody else opens it.
 FileHandle Lock(const std::string& path, DWORD access) {
     return FileHandle(CreateFileW(Wide(path).c_str(), access, 0, nullptr, OPEN_EXISTING,

@@ -29,14 +29,6 @@ private:
     std::wstring FOld;
 };
 
-// The bytes of a text in code page 932, as a list file holds them.
-std::string Cp932(const std::string& text) {
-    const std::optional<std::string> bytes = ToAnsi(text);
-    if (!bytes)
-        throw std::runtime_error("not in code page 932: " + text);
-    return *bytes;
-}
-
 struct RuleCase {
     std::string value;
     std::string expected; // "@" stands for the program folder

@@ -184,3 +184,19 @@ std::vector<std::uint32_t> RenderImage(HIMAGELIST list, int index, int size, UIN
 COLORREF ProgramColor(int n) {
     return RGB(40 + (n % 16) * 13, 40 + ((n / 16) % 16) * 13, 40 + ((n / 256) % 16) * 13);
 }
+
+int Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        for (int shift : {0, 8, 16}) {
+            const int ca = static_cast<int>((a[k] >> shift) & 0xFF);
+            const int cb = static_cast<int>((b[k] >> shift) & 0xFF);
+            if (ca - cb > 8 || cb - ca > 8) {
+                ++count;
+                break;
+            }
+        }
+    return count;
+}

@@ -33,3 +33,7 @@ std::vector<std::uint32_t> RenderImage(HIMAGELIST list, int index, int size,
 
 // A colour for program number `n`, different for every n below 4,096.
 COLORREF ProgramColor(int n);
+
+// Pixels of two renderings that differ by more than the rounding of alpha
+// blending; -1 when their sizes differ.
+int Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);

@@ -34,6 +34,13 @@ const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TestEnv
 
 } // namespace
 
+std::string Cp932(const std::string& text) {
+    const std::optional<std::string> bytes = ToAnsi(text);
+    if (!bytes)
+        throw std::runtime_error("not in code page 932: " + text);
+    return *bytes;
+}
+
 std::string ReadFileBytes(const std::string& path) {
     FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,

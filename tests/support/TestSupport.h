@@ -20,6 +20,9 @@ bool MakeFolderLink(const std::string& link, const std::string& target);
 
 // The bytes of a file, as they are on disk; `path` is UTF-8.
 std::string ReadFileBytes(const std::string& path);
+// The bytes a text has in code page 932, as the list and settings files
+// hold it; throws when the code page lacks one of its characters.
+std::string Cp932(const std::string& text);
 
 // Records every message box and answers it; restores the real boxes when
 // it goes.
