@@ -1,6 +1,7 @@
 // The handlers of the tabs "動作設定" and "ファイル設定".
 #include "mainwindow/UnMein.h"
 
+#include "catalogue/CatalogueSource.h"
 #include "mainwindow/BusyCursor.h"
 #include "mainwindow/UnGlobal.h"
 #include "persistence/StartupFile.h"
@@ -17,8 +18,9 @@ void TFmMein::CheckBox3Click(TObject*) {
 
 void TFmMein::Button5Click(TObject*) {
     TBusyCursor busy;
-    // The user asks for everything to be read anew.
-    FListings.Clear();
+    // The user asks for everything to be read anew; the catalogue shows
+    // what it has until the new listings arrive.
+    FSource->RereadAll();
     ClearCatalogue();
     BuildCatalogue();
 }

@@ -1,17 +1,18 @@
-// The catalogue follows the file system: registered folders are watched,
-// and a change makes the catalogue anew once things have settled, with
-// every listing that did not change kept.
+// The catalogue follows the file system: registered folders are watched, a
+// change has the folder read again off this thread, and the catalogue is
+// made anew from the listings when the reading arrives and nobody is
+// looking at menu or tree.
 #include "mainwindow/UnMein.h"
 
+#include "platform/UiThread.h"
+#include "catalogue/CatalogueSource.h"
 #include "catalogue/FolderWatcher.h"
 
 namespace {
 
-constexpr UINT_PTR kFollowTimer = 0x464C;
+// While a menu is open (or the window shows the tree), a remake that waits
+// looks again this often.
 constexpr UINT kFollowTickMs = 100;
-// The watcher gathers a folder's changes for a moment before it reports
-// them; reports of several folders close together make one rebuild.
-constexpr DWORD kSettleMs = 100;
 
 } // namespace
 
@@ -34,26 +35,67 @@ bool TFmMein::KeepsListingsOf(const std::string& root) const {
 }
 
 void TFmMein::RegisteredFolderChanged(const std::string& root) {
-    FListings.ForgetBelow(root);
-    FFollowDue = GetTickCount() + kSettleMs;
-    if (!FFollowPending) {
+    FSource->Reread(root);
+}
+
+void TFmMein::ListingArrived(bool forBuild) {
+    if (forBuild)
+        FRemakeForBuild = true;
+    else
         FFollowPending = true;
-        SetTimer(Handle(), kFollowTimer, kFollowTickMs, nullptr);
+    ScheduleRemake();
+}
+
+// Listings that arrive together make one remake.
+void TFmMein::ScheduleRemake() {
+    if (FRemakePosted)
+        return;
+    const std::weak_ptr<TFmMein*> self = FSelf;
+    FRemakePosted = PostToUiThread([self] {
+        if (const auto alive = self.lock())
+            if (*alive) {
+                (*alive)->FRemakePosted = false;
+                (*alive)->RemakeWhenAllowed();
+            }
+    });
+}
+
+// A menu the user has open is never changed under the pointer, and a change
+// of the file system does not rebuild the tree the window shows: both take
+// the change when they next open. What a build of the user's showed as being
+// read fills in as soon as no menu is open.
+void TFmMein::RemakeWhenAllowed() {
+    const bool now =
+        !PopupMenuShowing() && (FRemakeForBuild || (FFollowPending && !IsWindowVisible(Handle())));
+    if (!now) {
+        if (FRemakeForBuild || FFollowPending)
+            SetTimer(Handle(), kFollowTimer, kFollowTickMs, nullptr);
+        return;
     }
+    KillTimer(Handle(), kFollowTimer);
+    FRemakeForBuild = false;
+    FFollowPending = false;
+    ClearCatalogue();
+    MakeCatalogue();
+}
+
+bool TFmMein::CatalogueSettled() {
+    return !FSource->Reading() && !FRemakePosted && !FRemakeForBuild &&
+           !(FFollowPending && !IsWindowVisible(Handle()));
 }
 
 bool TFmMein::FollowTimer(TMessage& message) {
-    if (message.Msg != WM_TIMER || message.WParam != kFollowTimer)
+    if (message.Msg != WM_TIMER)
         return false;
-    message.Result = 0;
-    const bool settled = static_cast<LONG>(GetTickCount() - FFollowDue) >= 0;
-    // A menu the user has open, or the window showing the tree, is never
-    // changed under the pointer: it takes the change when it next opens.
-    if (!FFollowPending || !settled || PopupMenuShowing() || IsWindowVisible(Handle()))
+    if (message.WParam == kFollowTimer) {
+        message.Result = 0;
+        RemakeWhenAllowed();
         return true;
-    KillTimer(Handle(), kFollowTimer);
-    FFollowPending = false;
-    ClearCatalogue();
-    BuildCatalogue();
-    return true;
+    }
+    if (message.WParam == kRetryTimer) {
+        message.Result = 0;
+        RereadUnavailableRoots(false);
+        return true;
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Guarded.h"
+#include "catalogue/CatalogueSource.h"
 #include "catalogue/IconFetcher.h"
 #include "mainwindow/Unopen.h"
 
@@ -51,6 +52,8 @@ void TFmMein::SetAppDir(const std::string& folder) {
 }
 
 TFmMein::~TFmMein() {
+    // Work still on its way back to this thread finds nobody.
+    *FSelf = nullptr;
     // The handler needs every control, so it runs before any of them goes;
     // its error is shown, and the destruction goes on.
     Guarded(this, [this] { FormDestroy(this); });
@@ -169,6 +172,9 @@ void TFmMein::FormResize(TObject*) {
 
 void TFmMein::FormDestroy(TObject*) {
     ShutdownSave();
+    // A program chosen just before the end still starts, unless its volume
+    // keeps it: the end never waits long.
+    FLaunches.WaitIdle(kLaunchWaitAtEndMs);
 }
 
 void TFmMein::ShowForm() {
@@ -283,6 +289,8 @@ void TFmMein::CreateComponents() {
         if (TreeView1->HandleAllocated())
             InvalidateRect(TreeView1->Handle(), nullptr, FALSE);
     };
+    FSource =
+        std::make_unique<TCatalogueSource>([this](bool forBuild) { ListingArrived(forBuild); });
 }
 
 void TFmMein::CreateRegistrationPage() {

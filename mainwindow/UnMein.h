@@ -16,15 +16,19 @@
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
-#include "catalogue/ExpansionChain.h"
 #include "catalogue/FolderWatcher.h"
-#include "catalogue/ListingCache.h"
 #include "catalogue/MyFileOperation.h"
+#include "catalogue/RootListing.h"
+#include "catalogue/WorkQueues.h"
 #include "components/CSelFDlg.h"
 #include "components/DROPDST.h"
 #include "components/TrayIcon.h"
+#include "launch/OpenPath.h"
 #include "persistence/StoredPaths.h"
 
+#include <set>
+
+class TCatalogueSource;
 class TIconFetcher;
 
 class TFmMein : public TForm {
@@ -111,40 +115,62 @@ public:
                            bool& accept);
     void TreeView1DragDrop(TObject* sender, TObject* source, int x, int y);
 
-    // ---- catalogue (catalogue/UnMein.Catalogue.cpp)
+    // ---- catalogue (mainwindow/UnMein.Catalogue.cpp)
+    // Makes the catalogue from the registration list, reading again what
+    // is not followed; roots not yet read show as being read and fill in
+    // when their listings arrive.
     void BuildCatalogue();
+    // Makes the catalogue from the listings as they stand.
+    void MakeCatalogue();
     void ClearCatalogue();
     void ClearAll();
     void AppendRoot(const std::string& path);
-    void AddRootItems(const std::string& path);
-    void AddUnavailableRoot(const std::string& path);
+    // The display modes and the folder rule a root was made with: a remake
+    // (its listing arrived) keeps them, and only a build of the user's
+    // takes the modes as they are now.
+    struct TRootShape {
+        int MenuMode;
+        int TreeMode;
+        bool Expand;
+    };
+    TRootShape CurrentShape() const;
+    void AddRootItems(const std::string& path, const TRootShape& shape);
+    void AddMarkedRoot(const std::string& path, const char* mark);
+    void DropRootsFoundGone();
     // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
     void RebuildWhenVolumesArrive(TMessage& message);
+    void RereadUnavailableRoots(bool forBuild);
     bool KeepFoldersWhole() const;
     void AddItemIcon(std::shared_ptr<const std::string> path,
                      DWORD attributes = INVALID_FILE_ATTRIBUTES);
     void AddItemPath(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
     void AddItemPath(std::shared_ptr<const std::string> path, DWORD attributes);
-    // Whether the listings below a registered folder may be kept: only
-    // while its changes are reported.
+    // Whether the listings of a registered folder stay right by
+    // themselves: only while its changes are reported.
     bool KeepsListingsOf(const std::string& root) const;
+    // True when no listing is on its way and the catalogue shows the last
+    // ones that arrived (a change of the file system may wait for the
+    // window to be hidden).
+    bool CatalogueSettled();
     // ---- following the file system (mainwindow/UnMein.Follow.cpp)
     void WatchRegisteredFolders();
     void RegisteredFolderChanged(const std::string& root);
-    // WM_TIMER of the settling wait; false for any other message.
+    void ListingArrived(bool forBuild);
+    void ScheduleRemake();
+    void RemakeWhenAllowed();
+    // WM_TIMER of the waits of the catalogue; false for any other message.
     bool FollowTimer(TMessage& message);
     TMenuItem* MakeCatalogueItem(const std::string& caption, const char* namePrefix, bool launches);
     TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
                                  int imageIndex);
     std::shared_ptr<const std::string> NodeText(const std::string& path, bool isFolder,
                                                 int imageIndex) const;
-    void AddRootMenuItem(const std::string& path);
-    TTreeNode* AddFirstRootNode(const std::string& path);
-    TTreeNode* AddRootNode(const std::string& path);
-    void AppendFolderRoot(const std::string& path);
+    void AddRootMenuItem(const std::string& path, bool isFolder);
+    TTreeNode* AddFirstRootNode(const std::string& path, bool isFolder);
+    TTreeNode* AddRootNode(const std::string& path, bool isFolder);
+    void AppendFolderRoot(const std::string& path, const TListedFolder& contents);
     TMenuItem* AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent);
-    void AppendFolderContents(const std::vector<FolderEntry>& entries, TMenuItem* head,
-                              TTreeNode* node);
+    void AppendFolderContents(const TListedFolder& folder, TMenuItem* head, TTreeNode* node);
     std::string DisplayName(const std::string& path, int mode) const;
     std::string DisplayName(const std::string& path, int mode, bool isFolder) const;
     std::string BareFileName(const std::string& path) const;
@@ -152,7 +178,7 @@ public:
     // then the icons arrive in the background.
     bool IconsComplete() const;
 
-    // ---- list files (persistence/UnMein.RegistList.cpp); errors propagate as
+    // ---- list files (mainwindow/UnMein.RegistList.cpp); errors propagate as
     // exceptions for the calling event handler to show
     // Writes FRegistList to FStartupFile, or to a file chosen in SaveDialog1.
     void SaveRegistList(bool toChosenFile);
@@ -165,7 +191,7 @@ public:
     // shows it in Label6 and loads it when it exists.
     void ApplyStartupFile();
 
-    // ---- settings file (persistence/UnMein.Settings.cpp)
+    // ---- settings file (mainwindow/UnMein.Settings.cpp)
     // Reads qelmor.ini in FAppDir into the globals, the controls and
     // FStartupFile (still unresolved: ApplyStartupFile comes next).
     void ReadSettings();
@@ -179,10 +205,10 @@ public:
     // Sets the program folder (a trailing backslash is added when missing).
     void SetAppDir(const std::string& folder);
 
-    // ---- launching (launch/UnMein.Launch.cpp)
+    // ---- launching (mainwindow/UnMein.Launch.cpp)
+    // Opens the item's path off this thread; a failure is told afterwards.
     void LaunchItemClick(TObject* sender);
-    // Replaces a shortcut's path by its target; true when that exists.
-    bool ResolveLaunchTarget(std::string& path);
+    void ReportLaunchFailure(const std::string& path, TOpenOutcome outcome);
 
     // ---- window life
     void FormCreate(TObject* sender);
@@ -210,13 +236,23 @@ public:
     std::int32_t FNextIndex = 0;
     // The last build met a root whose volume could not be reached.
     bool FHasUnavailableRoots = false;
-    // Listings kept between builds, and whether the root being built keeps
-    // them.
-    TListingCache FListings;
-    bool FKeepListings = false;
     std::unique_ptr<TFolderWatcher> FWatcher;
+    // The listings the catalogue is made from, read off this thread.
+    std::unique_ptr<TCatalogueSource> FSource;
+    // A remake waits: for a build that showed roots as being read, for a
+    // change of the file system; and whether one is posted.
+    bool FRemakeForBuild = false;
     bool FFollowPending = false;
-    DWORD FFollowDue = 0;
+    bool FRemakePosted = false;
+    // List-file entries not yet answered for: dropped when their volume
+    // says they are gone.
+    std::set<std::string> FPruneWhenRead;
+    // One per entry of FRegistList once a build has run.
+    std::vector<TRootShape> FRootShapes;
+    // How often roots whose volume is away are asked again.
+    UINT FRetryUnavailableMs = 15000;
+    static constexpr UINT_PTR kFollowTimer = 0x464C;
+    static constexpr UINT_PTR kRetryTimer = 0x464D;
     std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
     std::string FCandidate;
@@ -248,13 +284,15 @@ private:
     // Places a box relative to this window's top-left corner on screen; the
     // offsets are given at 96 DPI.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);
-    // Folders open in the current expansion, so that a link back to one of
-    // them is kept as a single entry.
-    TExpansionChain FExpanding;
-    bool ExpandsFolder(const FolderEntry& entry);
     // The display modes of menu and tree texts, read once per root.
     int FMenuMode = 1;
     int FTreeMode = 0;
     // Fills ImageList1 with the shell's icons in the background.
     std::unique_ptr<TIconFetcher> FIcons;
+    // Opening chosen entries, one queue per volume.
+    TWorkQueues FLaunches;
+    static constexpr unsigned kLaunchWaitAtEndMs = 500;
+    // What work handed back to this thread finds of the form: null once it
+    // is gone.
+    std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);
 };

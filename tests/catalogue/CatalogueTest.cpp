@@ -4,6 +4,7 @@
 
 #include "catalogue/MyFileOperation.h"
 #include "platform/Unicode.h"
+#include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -25,6 +26,7 @@ protected:
             form->FRegistList->Add(p);
         form->ClearCatalogue();
         form->BuildCatalogue();
+        ASSERT_TRUE(SettleCatalogue(*form));
     }
 
     TMenuItem* Top(int i) { return form->PopupMenu1->Items()->Items(i); }
@@ -148,6 +150,7 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
     const int before = form->FNextIndex;
     form->FRegistList->Add(C);
     form->AppendRoot(C);
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FLaunchList->Strings(before), C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
     EXPECT_EQ(last->Tag, before);
@@ -248,6 +251,7 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
     const std::string D = folder.File("D.txt");
     form->FRegistList->Add(D);
     form->AppendRoot(D);
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Nodes()->Root(3)->ImageIndex(), 2);
     EXPECT_EQ(form->FLaunchList->Strings(2), D);
     ExpectInvariant(false);

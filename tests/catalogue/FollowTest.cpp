@@ -121,11 +121,13 @@ TEST_F(Follow, DeletingARootListsNoFolderAgainButTheRebuildButtonListsEverything
     gListings = 0;
     form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
     PressDelete();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{B});
     EXPECT_TRUE(InMenu(folder / "B\\more\\inner.txt"));
     EXPECT_EQ(gListings, 0) << "nothing changed in B: its listings were kept";
 
     Click(form->Button5); // 再構築
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_GE(gListings, 2) << "B and B\\more are read anew";
     EXPECT_TRUE(InMenu(folder / "B\\more\\inner.txt"));
 }

@@ -1,12 +1,16 @@
 // Registered paths on volumes that are away (a stick in a drawer, a server
 // asleep): kept, shown as one marked entry, filled in when the volume
 // arrives.
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "catalogue/MyFileOperation.h"
 #include "platform/Unicode.h"
 #include "support/FileTree.h"
 #include "support/ImportPatch.h"
+#include "support/MenuDriver.h"
+#include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -27,6 +31,41 @@ DWORD WINAPI AttributesWhileAway(LPCWSTR path) {
     return gSystemAttributes(path);
 }
 
+// Calls on paths under one folder take their time, as on a NAS that must
+// spin up: each waits gSlowMs. Calls of the user-interface thread on such
+// paths are counted: there must be none.
+// Written before the patches go in and never freed: a worker may still be
+// inside a stand-in when a test ends.
+wchar_t gSlowFolder[MAX_PATH] = {};
+std::atomic<bool> gSlowOn{false};
+DWORD gSlowMs = 0;
+DWORD gUiThread = 0;
+std::atomic<int> gSlowCallsOnUiThread{0};
+std::atomic<int> gSlowCalls{0};
+DWORD(WINAPI* gRealAttributes)(LPCWSTR) = nullptr;
+HANDLE(WINAPI* gRealFindEx)
+(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS, LPVOID, DWORD) = nullptr;
+
+void SlowDown(LPCWSTR path) {
+    if (!gSlowOn || std::wstring(path).rfind(gSlowFolder, 0) != 0)
+        return;
+    ++gSlowCalls;
+    if (GetCurrentThreadId() == gUiThread)
+        ++gSlowCallsOnUiThread;
+    Sleep(gSlowMs);
+}
+
+DWORD WINAPI SlowAttributes(LPCWSTR path) {
+    SlowDown(path);
+    return gRealAttributes(path);
+}
+
+HANDLE WINAPI SlowFindEx(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data,
+                         FINDEX_SEARCH_OPS search, LPVOID filter, DWORD flags) {
+    SlowDown(path);
+    return gRealFindEx(path, level, data, search, filter, flags);
+}
+
 class Volumes : public MainFormTest {
 protected:
     void SetUp() override {
@@ -35,7 +74,10 @@ protected:
         form->ComboBox1->SetItemIndex(1);
         form->ComboBox2->SetItemIndex(1);
     }
-    void TearDown() override { gAwayFolder.clear(); }
+    void TearDown() override {
+        gAwayFolder.clear();
+        gSlowOn = false;
+    }
     std::vector<std::string> TopCaptions() {
         std::vector<std::string> captions;
         TMenuItem* items = form->PopupMenu1->Items();
@@ -58,15 +100,18 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
     // The list file names both; the stick's entry is not dropped.
     folder.File("list.dvn", *ToAnsi(stick + "\r\n" + here + "\r\n"));
     form->LoadRegistList(folder / "list.dvn");
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{stick, here}));
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"stick (未接続)", "here.txt"}));
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "stick (未接続)");
 
     // Other device news changes nothing; an arrival fills the entry in.
     SendMessageW(form->Handle(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(TopCaptions()[0], "stick (未接続)");
     gAwayFolder.clear();
     SendMessageW(form->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"stick", "here.txt"}));
     TMenuItem* head = form->PopupMenu1->Items()->Items(0);
     ASSERT_EQ(head->Count(), 1);
@@ -79,8 +124,57 @@ TEST_F(Volumes, APathItsVolumeSaysIsGoneIsDroppedAtLoad) {
     folder.File("list.dvn",
                 *ToAnsi(folder / "gone.txt" + "\r\n" + here + "\r\n" + "Q:\\tools\\app.exe\r\n"));
     form->LoadRegistList(folder / "list.dvn");
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->ToVector(),
               (std::vector<std::string>{here, "Q:\\tools\\app.exe"}));
+}
+
+TEST_F(Volumes, AFolderOnASlowVolumeFreezesNothingAndFillsInWhenRead) {
+    const std::string nas = folder.Folder("nas");
+    const std::string music = folder.Folder("nas\\music");
+    folder.File("nas\\music\\song.mp3", "x");
+    folder.File("nas\\music\\live\\encore.mp3", "x");
+    const std::string here = folder.File("here.txt", "x");
+    wcsncpy(gSlowFolder, Wide(nas).c_str(), MAX_PATH - 1);
+    gSlowMs = 400;
+    gSlowOn = true;
+    gUiThread = GetCurrentThreadId();
+    gSlowCalls = 0;
+    gSlowCallsOnUiThread = 0;
+    const ScopedImportPatch attributes("GetFileAttributesW",
+                                       reinterpret_cast<void*>(SlowAttributes));
+    const ScopedImportPatch find("FindFirstFileExW", reinterpret_cast<void*>(SlowFindEx));
+    ASSERT_TRUE(attributes.Ok());
+    ASSERT_TRUE(find.Ok());
+    gRealAttributes = attributes.Original<decltype(gRealAttributes)>();
+    gRealFindEx = find.Original<decltype(gRealFindEx)>();
+
+    folder.File("list.dvn", *ToAnsi(music + "\r\n" + here + "\r\n"));
+    form->LoadRegistList(folder / "list.dvn");
+    // Every other root as soon as it is read, the slow one marked meanwhile.
+    PumpFor(1000, [this] { return TopCaptions().back() == "here.txt"; });
+    EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music (読み込み中)", "here.txt"}));
+    EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "music (読み込み中)");
+    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{music, here}));
+
+    ASSERT_TRUE(SettleCatalogue(*form));
+    EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music", "here.txt"}));
+    TMenuItem* head = form->PopupMenu1->Items()->Items(0);
+    ASSERT_EQ(head->Count(), 2);
+    EXPECT_EQ(head->Items(0)->Caption(), "live");
+    EXPECT_EQ(head->Items(1)->Caption(), "song.mp3");
+    EXPECT_EQ(form->FLaunchList->Count(), form->ImageList1->Count());
+
+    // Deleting the other root, and "再構築", still ask the slow volume
+    // nothing on this thread.
+    form->TreeView1->SetSelected(form->TreeView1->Items()->Root(1));
+    form->DeleteSelectedRoot();
+    Click(form->Button5);
+    ASSERT_TRUE(SettleCatalogue(*form));
+    EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music"}));
+
+    EXPECT_GT(gSlowCalls.load(), 0) << "the slow folder was read";
+    EXPECT_EQ(gSlowCallsOnUiThread.load(), 0) << "the user-interface thread waited on the volume";
 }
 
 } // namespace

@@ -270,6 +270,8 @@ TEST_F(Launch, EntriesThatCannotBeOpenedAreReportedAndStartNothing) {
         SCOPED_TRACE(Printable(c.entry));
         MessageBoxRecorder boxes;
         Click(c.entry);
+        // The path is opened off the user-interface thread; the box follows.
+        PumpFor(10000, [&] { return !boxes.Boxes().empty(); });
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(Printable(boxes.Boxes()[0].Text), Printable(c.message));
         EXPECT_EQ(boxes.Boxes()[0].Caption, Application->Title());
@@ -301,7 +303,7 @@ TEST_F(Launch, ResolveLaunchTargetReplacesOnlyShortcuts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Printable(c.path));
         std::string path = c.path;
-        EXPECT_EQ(form->ResolveLaunchTarget(path), c.expected);
+        EXPECT_EQ(ResolveLaunchTarget(path), c.expected);
         EXPECT_EQ(Printable(path), Printable(c.expectedPath));
     }
 }
@@ -348,6 +350,7 @@ TEST_F(LaunchChild, DISABLED_LaunchesTheEntry) {
     const std::string entry = Utf8(std::wstring_view(value.data(), n));
     form->FRegistList->Add(entry);
     form->BuildCatalogue();
+    ASSERT_TRUE(SettleCatalogue(*form));
     MessageBoxRecorder boxes;
     TMenuItem* item = form->PopupMenu1->Items()->Items(0);
     ASSERT_EQ(item->Hint(), entry);

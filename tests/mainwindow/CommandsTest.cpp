@@ -50,6 +50,7 @@ TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
     MakePending();
     Screen->SetCursor(crHourGlass);
     Click(form->Button5);
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{a, dir}))
         << "the folder is kept whole now";
@@ -57,6 +58,7 @@ TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
 
     FolderMode = 0;
     Click(form->Button5);
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FLaunchList->Count(), 4) << "expanded again, with the new file";
     ExpectStillPending();
 }
@@ -68,6 +70,7 @@ TEST_F(Commands, RebuildOfAnEmptyListLeavesEverythingEmpty) {
     ASSERT_EQ(form->FLaunchList->Count(), 3);
     form->FRegistList->Clear();
     Click(form->Button5);
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);

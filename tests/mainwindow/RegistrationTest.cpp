@@ -136,10 +136,12 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
 TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
     form->FRegistList->Add(b);
     form->BuildCatalogue();
+    EXPECT_TRUE(SettleCatalogue(*form));
     form->ComboBox2->SetItemIndex(0);
     form->OfferCandidate(a);
     MessageBoxRecorder boxes;
     Click(form->btnRegist);
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(Current(), State::None);
     EXPECT_EQ(Registered(), (std::vector<std::string>{b, a}));
@@ -159,6 +161,7 @@ TEST_F(Registration, ImmediateRegistrationKeepsTheCandidateOnView) {
     form->CheckBox1->SetChecked(true);
     MessageBoxRecorder boxes;
     form->OfferCandidate(a);
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Current(), State::RegisteredAndShown);
     EXPECT_EQ(form->Label1->Caption(), WrapText(a, 40));
     EXPECT_EQ(Registered(), std::vector<std::string>{a});
@@ -189,6 +192,7 @@ TEST_F(Registration, RegisterAgainAfterAnImmediateRegistration) {
         ASSERT_EQ(Current(), State::RegisteredAndShown);
         MessageBoxRecorder boxes;
         Click(form->btnRegist);
+        EXPECT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(boxes.Texts(), c.expectedTexts);
         EXPECT_EQ(Registered(), c.expectedList);
         EXPECT_EQ(form->TreeView1->Items()->RootCount(), static_cast<int>(c.expectedList.size()));
@@ -203,6 +207,7 @@ TEST_F(Registration, NothingToRegister) {
         form->btnRegist->SetEnabled(true);
         MessageBoxRecorder boxes;
         Click(form->btnRegist);
+        EXPECT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNothingToRegister});
         EXPECT_TRUE(Registered().empty());
         EXPECT_FALSE(form->btnRegist->Enabled());
@@ -214,6 +219,7 @@ TEST_F(Registration, TheUntrimmedPathIsRegistered) {
     form->FCandidate = " " + a;
     form->FRegistered = false;
     form->RegisterCandidate();
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Registered(), std::vector<std::string>{" " + a});
 }
 
@@ -221,6 +227,7 @@ TEST_F(Registration, DuplicatesInsideAnExpandedFolderAreRefusedByExactBytes) {
     const std::string inner = folder.File("docs\\sub\\Note.txt", "n");
     form->FRegistList->Add(folder / "docs");
     form->BuildCatalogue();
+    EXPECT_TRUE(SettleCatalogue(*form));
     ASSERT_GE(form->FLaunchList->Count(), 3) << "the folder is expanded";
 
     struct Case {
@@ -278,6 +285,7 @@ TEST_F(Registration, TheBusyPointerEndsAfterSuccess) {
     form->OfferCandidate(a);
     Screen->SetCursor(crHourGlass); // so that only a restore passes
     form->RegisterCandidate();
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(form->FRegistered);
 }
@@ -286,6 +294,11 @@ TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
     // Components holding the names of the next menu items make AppendRoot
     // fail when it creates that item (each try takes the next index: the
     // launch table's entry of the failed one stays).
+    // The path read once before, so that the append makes its item at once
+    // (rather than an entry marked as being read, made anew later).
+    SetCatalogue(*form, {a});
+    form->FRegistList->Clear();
+    form->ClearCatalogue();
     TComponent blocker(form.get());
     blocker.SetName("mn0");
     TComponent nextBlocker(form.get());
@@ -302,6 +315,7 @@ TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
     MessageBoxRecorder boxes;
     Screen->SetCursor(crHourGlass);
     Click(form->btnRegist);
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONMASK, UINT(MB_ICONSTOP));

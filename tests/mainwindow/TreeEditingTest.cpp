@@ -168,6 +168,7 @@ TEST_F(TreeEditing, NothingSelectedDeletesNothingSilently) {
     SetCatalogue(*form, {});
     PressKey(VK_DELETE);
     form->DeleteSelectedRoot();
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -176,6 +177,7 @@ TEST_F(TreeEditing, DeleteRebuildsUnderTheBusyPointerAndRestoresItOnFailure) {
     form->PopupMenu1->Items()->Items(0)->FreeNotification(&probe);
     Tree()->SetSelected(Root(1));
     form->DeleteSelectedRoot();
+    EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(probe.Seen, std::vector<TCursor>{crHourGlass}) << "the old menu goes while busy";
     EXPECT_EQ(Screen->Cursor(), crDefault);
 

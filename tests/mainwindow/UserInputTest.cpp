@@ -226,6 +226,7 @@ TEST_F(UserInput, TypingIntoTheFolderRuleLeavesNoEntrySelected) {
         EXPECT_EQ(FolderMode, -1);
         // Any rule but 0 keeps folders whole at the next rebuild.
         Click(form->Button5);
+        EXPECT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, C, D}));
     }
     // Picking an entry again sets the rule from it.
@@ -515,7 +516,7 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
     ASSERT_TRUE(patch.Ok());
     SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({R}, {40, 50})),
                  0);
-    PumpMessages();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{R});
     EXPECT_EQ(form->FLaunchList->ToVector(),
               (std::vector<std::string>{R, R + "\\sub", R + "\\sub\\deep", deepFile, x}));
@@ -528,6 +529,7 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
     // paths grow too long for the system, and the build ends.
     if (MakeFolderLink(R + "\\loop", R)) {
         Click(form->Button5);
+        EXPECT_TRUE(SettleCatalogue(*form));
         EXPECT_GT(form->FLaunchList->Count(), 10);
         for (int i = 0; i < form->FLaunchList->Count(); ++i)
             EXPECT_LT(form->FLaunchList->Strings(i).size(), size_t(MAX_PATH));

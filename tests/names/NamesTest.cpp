@@ -48,6 +48,7 @@ protected:
     void Register(const std::string& path) {
         form->OfferCandidate(path);
         form->RegisterCandidate();
+        EXPECT_TRUE(SettleCatalogue(*form));
     }
     TMenuItem* ItemFor(const std::string& path) {
         for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))

@@ -161,6 +161,7 @@ TEST_F(RegistList, APathTheCodePageCannotHoldIsSavedByItsShortNameAndReadBack) {
 
     auto again = std::make_unique<TFmMein>(nullptr);
     again->LoadRegistList(form->FStartupFile);
+    ASSERT_TRUE(SettleCatalogue(*again));
     EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, other}));
 }
 
@@ -171,6 +172,7 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
                                     "\r\n" + longLine + "\n" + a + "\r\n" + b + "\r\n   \r\n" + a));
     SetCatalogue(*form, {sub});
     form->LoadRegistList(list);
+    ASSERT_TRUE(SettleCatalogue(*form));
     const std::vector<std::string> expected = {b, sub, a, b, a};
     EXPECT_EQ(Lines(*form->FRegistList), expected);
     EXPECT_EQ(Roots(), expected);
@@ -182,11 +184,13 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
 TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
     form->FStartupFile = folder.File("start.dvn", Cp932(a + "\n" + folder / "gone" + "\n\n" + b));
     form->OpenRegistList(false);
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Lines(*form->FRegistList), (std::vector<std::string>{a, b}));
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + b + "\r\n"));
     auto again = std::make_unique<TFmMein>(nullptr);
     again->LoadRegistList(form->FStartupFile);
+    ASSERT_TRUE(SettleCatalogue(*again));
     EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, b}));
 }
 
@@ -233,10 +237,12 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
             bytes += std::string(1, '\0') + Cp932(a) + "\r\n";
         const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
         form->LoadRegistList(path);
+        ASSERT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(Lines(*form->FRegistList), expected) << "round " << round;
         EXPECT_EQ(form->FRootCount, static_cast<int>(expected.size())) << "round " << round;
     }
     form->LoadRegistList(folder.File("blank.dvn", "\r\n\n\r  \r\n"));
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->Count(), 0);
     EXPECT_EQ(form->FRootCount, 0);
 }
@@ -246,6 +252,7 @@ TEST_F(RegistList, AFailedReadChangesNothing) {
     const std::string missing = folder / "missing.dvn";
     try {
         form->LoadRegistList(missing);
+        ASSERT_TRUE(SettleCatalogue(*form));
         FAIL() << "no exception";
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message, "ファイル " + missing + " は開けません");
@@ -273,6 +280,7 @@ TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
     form->FStartupFile = folder / "missing.dvn";
     try {
         form->OpenRegistList(false);
+        ASSERT_TRUE(SettleCatalogue(*form));
     } catch (...) {
         Application->HandleException(form.get());
     }
@@ -428,9 +436,11 @@ TEST_F(RegistList, LoadFromAChosenFile) {
     const std::string chosen = folder.File("other.dvn", chosenBytes);
     FileDialogAnswer dialogs; // cancelled first
     form->OpenRegistList(true);
+    ASSERT_TRUE(SettleCatalogue(*form));
     ExpectUnchanged({a});
     dialogs.Answer(chosen);
     form->OpenRegistList(true);
+    ASSERT_TRUE(SettleCatalogue(*form));
     ASSERT_EQ(dialogs.Requests().size(), 2u);
     for (const TFileDialogRequest& request : dialogs.Requests())
         EXPECT_FALSE(request.Save);

@@ -37,6 +37,7 @@ TEST_F(Settings, AMissingFileGivesTheDefaults) {
     EXPECT_EQ(form->ComboBox3->ItemIndex(), 0);
     EXPECT_TRUE(form->CheckBox3->Checked());
     form->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
 }
 
@@ -66,6 +67,7 @@ TEST_F(Settings, BadValuesGiveDefaultsAndUnshownValuesSurvive) {
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
     EXPECT_EQ(form->FStartupFile, "");
     form->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
 
     form->WriteSettings();
@@ -168,6 +170,7 @@ TEST_F(Settings, TheDefaultListInAProgramFolderTheCodePageCannotHoldIsStoredByIt
     next->SetAppDir(program);
     next->ReadSettings();
     next->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*next));
     EXPECT_EQ(next->FStartupFile, program + "\\default.dvn");
 }
 
@@ -177,6 +180,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     const std::string sub = folder.Folder("items ソ\\sub 能");
     form->ReadSettings();
     form->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*form));
     FolderMode = 1;
     NoDuplicate = false;
     form->CheckBox1->SetChecked(true);
@@ -208,6 +212,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     next->SetAppDir(folder.Path());
     next->ReadSettings();
     next->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*next));
     EXPECT_EQ(FolderMode, 1);
     EXPECT_FALSE(NoDuplicate);
     EXPECT_EQ(next->ComboBox3->ItemIndex(), 1);

@@ -7,6 +7,7 @@
 #include "platform/Handles.h"
 #include "platform/Unicode.h"
 #include "persistence/StartupFile.h"
+#include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
@@ -88,6 +89,7 @@ TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
     folder.File("default.dvn", Cp932(a + "\r\n" + folder / "gone.txt" + "\r\n"));
     form->FStartupFile = "";
     form->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
     EXPECT_EQ(form->Label6->Caption(), folder / "default.dvn");
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
@@ -98,6 +100,7 @@ TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
     const std::string elsewhere = folder / "moved\\start.dvn";
     form->FStartupFile = elsewhere;
     form->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FStartupFile, elsewhere);
     EXPECT_EQ(form->Label6->Caption(), elsewhere);
     EXPECT_EQ(form->FRegistList->Count(), 0);
@@ -113,6 +116,7 @@ TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
     CurrentFolder here(current.Path());
     form->FStartupFile = "here.dvn";
     form->ApplyStartupFile();
+    ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FStartupFile, "here.dvn");
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
 }

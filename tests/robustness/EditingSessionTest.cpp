@@ -360,6 +360,9 @@ protected:
     // The program against the model; false (with the failures added) on a
     // difference.
     bool Agrees() {
+        // Folders are read in the background: compared once they are in.
+        PumpFor(60000, [this] { return form->CatalogueSettled(); });
+        EXPECT_TRUE(form->CatalogueSettled());
         const Texts expected = model.Paths();
         EXPECT_EQ(form->FRegistList->ToVector(), expected);
         Texts treeTexts, expectedTexts;

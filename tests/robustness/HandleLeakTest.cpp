@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "robustness/HandleCensus.h"
+#include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
@@ -56,17 +57,20 @@ protected:
             form->FRegistList->Add(path);
         form->ClearCatalogue();
         form->BuildCatalogue();
+        EXPECT_TRUE(SettleCatalogue(*form));
         ASSERT_EQ(Tree()->Items()->RootCount(), 3);
 
         form->OfferCandidate(R);
         ASSERT_EQ(form->FCandidate, R);
         form->RegisterCandidate();
+        EXPECT_TRUE(SettleCatalogue(*form));
         form->ClearCandidateView();
         ASSERT_EQ(form->FRegistList->Count(), 4);
         ASSERT_EQ(Tree()->Items()->RootCount(), 4);
 
         Tree()->SetSelected(Tree()->Items()->Root(0));
         form->DeleteSelectedRoot();
+        EXPECT_TRUE(SettleCatalogue(*form));
         ASSERT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{Sub, B, R}));
         ASSERT_EQ(Tree()->Items()->RootCount(), 3);
 

@@ -30,6 +30,20 @@ void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths) {
         form.FRegistList->Add(p);
     form.ClearCatalogue();
     form.BuildCatalogue();
+    if (!SettleCatalogue(form))
+        ADD_FAILURE() << "the catalogue's listings did not arrive";
+}
+
+bool SettleCatalogue(TFmMein& form, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    PumpMessages();
+    while (!form.CatalogueSettled()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        PumpMessages();
+    }
+    return true;
 }
 
 FileDialogAnswer::FileDialogAnswer(std::string name) : FName(std::move(name)) {
@@ -52,7 +66,7 @@ HICON SystemIcon() {
 
 bool SettleIcons(TFmMein& form, DWORD limitMs) {
     const DWORD start = GetTickCount();
-    while (!form.IconsComplete()) {
+    while (!form.CatalogueSettled() || !form.IconsComplete()) {
         if (GetTickCount() - start > limitMs)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

@@ -25,11 +25,16 @@ void Click(TWinControl* control);
 bool ClickExpandButton(TTreeView* tree, TTreeNode* node);
 
 // Makes `paths` the registration list and builds the catalogue from it
-// alone (tree, menu and launch list).
+// alone (tree, menu and launch list), its listings arrived.
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths);
 
-// Handles messages until every icon of the catalogue is in place (they
-// arrive in the background); false when that takes longer than `limitMs`.
+// Handles messages until the catalogue shows every listing it asked for
+// (they are read in the background); false when that takes longer than
+// `limitMs`.
+bool SettleCatalogue(TFmMein& form, DWORD limitMs = 60000);
+
+// Handles messages until the catalogue has settled and every icon of the catalogue is in place
+// (they arrive in the background); false when that takes longer than `limitMs`.
 bool SettleIcons(TFmMein& form, DWORD limitMs = 60000);
 
 // Answers every file dialog with a name (an empty name cancels) and keeps

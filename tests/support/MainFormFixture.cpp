@@ -1,5 +1,7 @@
 #include "support/MainFormFixture.h"
 
+#include "support/FormDriving.h"
+
 #include "mainwindow/UnGlobal.h"
 
 GlobalRules::GlobalRules() : FFolderMode(FolderMode), FNoDuplicate(NoDuplicate) {
@@ -34,4 +36,6 @@ void MainFormTest::CreateForm() {
         NewForm();
     form->DoCreate();
     form->Handle();
+    // The startup list's folders are read in the background.
+    ASSERT_TRUE(SettleCatalogue(*form));
 }

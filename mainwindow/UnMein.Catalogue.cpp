@@ -4,6 +4,7 @@
 // expanded folder lists something) the tree node at depth-first position i.
 #include "mainwindow/UnMein.h"
 
+#include "catalogue/CatalogueSource.h"
 #include "catalogue/IconFetcher.h"
 #include "catalogue/MyFileOperation.h"
 #include "mainwindow/UnGlobal.h"
@@ -15,6 +16,8 @@ namespace {
 const char* const kShortcutSuffix = "へのショートカット";
 // After the name of a registered path whose volume cannot be reached now.
 const char* const kUnavailableMark = " (未接続)";
+// After the name of a registered path whose volume has not answered yet.
+const char* const kReadingMark = " (読み込み中)";
 
 } // namespace
 
@@ -55,8 +58,23 @@ std::string TFmMein::BareFileName(const std::string& path) const {
 
 // ------------------------------------------------------------------ rebuild
 
+TFmMein::TRootShape TFmMein::CurrentShape() const {
+    return {ComboBox1->ItemIndex(), ComboBox2->ItemIndex(), !KeepFoldersWhole()};
+}
+
 void TFmMein::BuildCatalogue() {
-    // Watched before they are listed: a change in between is not missed.
+    // Every root takes the modes as they are now.
+    FRootShapes.assign(static_cast<size_t>(FRegistList->Count()), CurrentShape());
+    // What cannot be followed is read again, and fills in as it arrives.
+    FSource->RereadUnless([this](const std::string& root) { return KeepsListingsOf(root); });
+    MakeCatalogue();
+}
+
+void TFmMein::MakeCatalogue() {
+    if (FRootShapes.size() != static_cast<size_t>(FRegistList->Count()))
+        FRootShapes.assign(static_cast<size_t>(FRegistList->Count()), CurrentShape());
+    DropRootsFoundGone();
+    // Watched before they are read: a change in between is not missed.
     WatchRegisteredFolders();
     FHasUnavailableRoots = false;
     FLaunchList->Clear();
@@ -65,13 +83,20 @@ void TFmMein::BuildCatalogue() {
     TreeView1->Items()->BeginUpdate();
     try {
         for (int i = 0; i < FRegistList->Count(); ++i)
-            AddRootItems(FRegistList->Strings(i));
+            AddRootItems(FRegistList->Strings(i), FRootShapes[static_cast<size_t>(i)]);
     } catch (...) {
         TreeView1->Items()->EndUpdate();
         FIcons->Commit();
         throw;
     }
     TreeView1->Items()->EndUpdate();
+    FSource->ForgetUnused();
+    // A share that is away gives no sign when it comes back: it is asked
+    // again now and then.
+    if (FHasUnavailableRoots)
+        SetTimer(Handle(), kRetryTimer, FRetryUnavailableMs, nullptr);
+    else
+        KillTimer(Handle(), kRetryTimer);
     // The worker gets its requests once the message loop is idle.
     FIcons->Commit();
 }
@@ -97,62 +122,100 @@ bool TFmMein::KeepFoldersWhole() const {
 
 void TFmMein::AppendRoot(const std::string& path) {
     WatchRegisteredFolders();
-    AddRootItems(path);
+    const TRootShape shape = CurrentShape();
+    // The registration list holds the path already: its shape goes beside it.
+    if (FRootShapes.size() + 1 == static_cast<size_t>(FRegistList->Count()))
+        FRootShapes.push_back(shape);
+    AddRootItems(path, shape);
     FIcons->Commit();
 }
 
 // Without committing the images: a build commits them once at its end, so
 // that the image list grows only once.
-void TFmMein::AddRootItems(const std::string& path) {
-    FMenuMode = ComboBox1->ItemIndex();
-    FTreeMode = ComboBox2->ItemIndex();
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    const TPathPresence presence = ProbePath(path, &attributes);
-    if (presence == TPathPresence::Unreachable) {
-        AddUnavailableRoot(path);
+void TFmMein::AddRootItems(const std::string& path, const TRootShape& shape) {
+    FMenuMode = shape.MenuMode;
+    FTreeMode = shape.TreeMode;
+    const TCatalogueSource::TListing listing = FSource->Listing(path, shape.Expand);
+    if (!listing) {
+        AddMarkedRoot(path, kReadingMark);
         return;
     }
-    if (presence == TPathPresence::Present && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !KeepFoldersWhole()) {
-        AppendFolderRoot(path);
+    if (listing->Presence == TPathPresence::Unreachable) {
+        FHasUnavailableRoots = true;
+        AddMarkedRoot(path, kUnavailableMark);
+        return;
+    }
+    if (listing->Contents) {
+        AppendFolderRoot(path, *listing->Contents);
         FRootCount += 1;
         return;
     }
-    AddItemPath(path);
-    AddRootMenuItem(path);
+    const bool isFolder = listing->IsFolder();
+    AddItemPath(path, listing->Attributes);
+    AddRootMenuItem(path, isFolder);
     if (FRootCount == 0)
-        AddFirstRootNode(path);
+        AddFirstRootNode(path, isFolder);
     else
-        AddRootNode(path);
+        AddRootNode(path, isFolder);
     FRootCount += 1;
     FNextIndex += 1;
 }
 
-// A root whose volume is away (a stick in a drawer, a server asleep) is one
-// entry, marked, until the volume comes; choosing it says why it cannot
-// start.
-void TFmMein::AddUnavailableRoot(const std::string& path) {
-    FHasUnavailableRoots = true;
+// A root whose volume is away (a stick in a drawer, a server asleep), or
+// has not answered yet, is one entry, marked, until the answer comes;
+// choosing it opens it as any entry, or says why it cannot.
+void TFmMein::AddMarkedRoot(const std::string& path, const char* mark) {
     AddItemPath(path);
-    PopupMenu1->Items()->Add(MakeCatalogueItem(
-        ExtractFileName(DisplayName(path, FMenuMode, false)) + kUnavailableMark, "mn", true));
+    PopupMenu1->Items()->Add(
+        MakeCatalogueItem(ExtractFileName(DisplayName(path, FMenuMode, false)) + mark, "mn", true));
     TTreeNodes* nodes = TreeView1->Items();
-    nodes->Add(
-        nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
-        std::make_shared<const std::string>(DisplayName(path, FTreeMode, false) + kUnavailableMark),
-        FNextIndex);
+    nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
+               std::make_shared<const std::string>(DisplayName(path, FTreeMode, false) + mark),
+               FNextIndex);
     FRootCount += 1;
     FNextIndex += 1;
+}
+
+// A list file's entries are dropped once their volume says they are gone
+// (one whose volume is away stays, and fills in when it comes): before a
+// build, for every entry whose answer has come.
+void TFmMein::DropRootsFoundGone() {
+    for (int i = FRegistList->Count() - 1; i >= 0 && !FPruneWhenRead.empty(); --i) {
+        const std::string& path = FRegistList->Strings(i);
+        if (!FPruneWhenRead.count(path))
+            continue;
+        const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
+        if (!listing)
+            continue;
+        if (listing->Presence == TPathPresence::Missing) {
+            FRegistList->Delete(i);
+            FRootShapes.erase(FRootShapes.begin() + i);
+            continue;
+        }
+        FPruneWhenRead.erase(path);
+    }
+    // A path listed twice is answered for both entries at once.
+    for (auto it = FPruneWhenRead.begin(); it != FPruneWhenRead.end();) {
+        const auto listing = FSource->Listing(*it, CurrentShape().Expand);
+        it = listing ? FPruneWhenRead.erase(it) : std::next(it);
+    }
 }
 
 void TFmMein::RebuildWhenVolumesArrive(TMessage& message) {
     // Only an arrival can bring a missing volume back; everything else
     // about devices changes nothing here.
-    if (message.WParam == DBT_DEVICEARRIVAL && FHasUnavailableRoots) {
-        ClearCatalogue();
-        BuildCatalogue();
-    }
+    if (message.WParam == DBT_DEVICEARRIVAL && FHasUnavailableRoots)
+        RereadUnavailableRoots(true);
     message.Result = TRUE;
+}
+
+void TFmMein::RereadUnavailableRoots(bool forBuild) {
+    for (int i = 0; i < FRegistList->Count() && static_cast<size_t>(i) < FRootShapes.size(); ++i) {
+        const std::string& path = FRegistList->Strings(i);
+        const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
+        if (listing && listing->Presence == TPathPresence::Unreachable)
+            FSource->Reread(path, forBuild);
+    }
 }
 
 // The image (the picture already known for the path, or a blank one) joins
@@ -220,38 +283,28 @@ std::shared_ptr<const std::string> TFmMein::NodeText(const std::string& path, bo
     return std::make_shared<const std::string>(DisplayName(path, FTreeMode, isFolder));
 }
 
-void TFmMein::AddRootMenuItem(const std::string& path) {
+void TFmMein::AddRootMenuItem(const std::string& path, bool isFolder) {
     PopupMenu1->Items()->Add(
-        MakeCatalogueItem(ExtractFileName(DisplayName(path, FMenuMode)), "mn", true));
+        MakeCatalogueItem(ExtractFileName(DisplayName(path, FMenuMode, isFolder)), "mn", true));
 }
 
 // The tree is empty: the node goes at the root level like any further one.
-TTreeNode* TFmMein::AddFirstRootNode(const std::string& path) {
-    return AddRootNode(path);
+TTreeNode* TFmMein::AddFirstRootNode(const std::string& path, bool isFolder) {
+    return AddRootNode(path, isFolder);
 }
 
-TTreeNode* TFmMein::AddRootNode(const std::string& path) {
-    // Only the third display mode asks whether the path is a folder.
-    return MakeCatalogueNode(nullptr, path, FTreeMode == 2 && IsFolder(path), FNextIndex);
+TTreeNode* TFmMein::AddRootNode(const std::string& path, bool isFolder) {
+    return MakeCatalogueNode(nullptr, path, isFolder, FNextIndex);
 }
 
 // ------------------------------------------------------- folder expansion
-
-bool TFmMein::ExpandsFolder(const FolderEntry& entry) {
-    // A link back to a folder that is being expanded stays a single entry.
-    return entry.IsFolder() && !KeepFoldersWhole() && !FExpanding.LeadsBack(entry);
-}
 
 // Menu and tree are made in one walk, so that both show the same listing. A
 // folder whose listing is empty has no menu item and takes no index. A
 // root folder still needs its root node (root positions are list
 // positions); it shows no icon. A nested one gets no node at all.
-void TFmMein::AppendFolderRoot(const std::string& path) {
-    // Listings below a root whose changes are reported are kept for the
-    // next build; the others are read anew each time.
-    FKeepListings = KeepsListingsOf(path);
-    const TListingCache::TListing entries = FListings.Entries(path, FKeepListings);
-    if (entries->empty()) {
+void TFmMein::AppendFolderRoot(const std::string& path, const TListedFolder& contents) {
+    if (contents.Entries.empty()) {
         MakeCatalogueNode(nullptr, path, true, -1);
         return;
     }
@@ -259,8 +312,7 @@ void TFmMein::AppendFolderRoot(const std::string& path) {
     TMenuItem* head = AddFolderMenuItem(
         {std::make_shared<const std::string>(path), FILE_ATTRIBUTE_DIRECTORY}, PopupMenu1->Items());
     TTreeNode* node = MakeCatalogueNode(nullptr, path, true, index);
-    const TExpansionChain::Open open(FExpanding, path, false);
-    AppendFolderContents(*entries, head, node);
+    AppendFolderContents(contents, head, node);
 }
 
 TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent) {
@@ -272,19 +324,18 @@ TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* pare
     return item;
 }
 
-void TFmMein::AppendFolderContents(const std::vector<FolderEntry>& entries, TMenuItem* head,
-                                   TTreeNode* node) {
-    for (const FolderEntry& entry : entries) {
-        if (ExpandsFolder(entry)) {
-            const TListingCache::TListing subentries =
-                FListings.Entries(*entry.Path, FKeepListings);
-            if (subentries->empty())
+void TFmMein::AppendFolderContents(const TListedFolder& folder, TMenuItem* head, TTreeNode* node) {
+    for (size_t i = 0; i < folder.Entries.size(); ++i) {
+        const FolderEntry& entry = folder.Entries[i];
+        // A subfolder not expanded (a link back to a folder above it) is a
+        // single entry like a file.
+        if (const TListedFolder* sub = folder.Expansion(i)) {
+            if (sub->Entries.empty())
                 continue;
             const int index = FNextIndex;
             TMenuItem* subhead = AddFolderMenuItem(entry, head);
             TTreeNode* child = MakeCatalogueNode(node, *entry.Path, true, index);
-            const TExpansionChain::Open open(FExpanding, *entry.Path, entry.IsLink());
-            AppendFolderContents(*subentries, subhead, child);
+            AppendFolderContents(*sub, subhead, child);
             continue;
         }
         AddItemPath(entry.Path, entry.Attributes);

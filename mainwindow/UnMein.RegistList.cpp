@@ -1,7 +1,6 @@
 // The list-file operations of the main window.
 #include "mainwindow/BusyCursor.h"
 #include "platform/FileErrors.h"
-#include "catalogue/MyFileOperation.h"
 #include "persistence/StartupFile.h"
 #include "mainwindow/UnMein.h"
 
@@ -32,14 +31,13 @@ void TFmMein::LoadRegistList(const std::string& path) {
     TStringList loaded;
     loaded.LoadFromFile(path);
     FStoredPaths.ExpandList(loaded);
-    // Only what its volume says is gone is dropped: an entry on a stick not
-    // plugged in or a server out of reach stays, and fills in when the
-    // volume comes. Last to first, so that deleting keeps the indexes
-    // still to visit.
-    for (int i = loaded.Count() - 1; i >= 0; --i)
-        if (ProbePath(loaded[i]) == TPathPresence::Missing)
-            loaded.Delete(i);
     FRegistList->Assign(loaded);
+    // Only what its volume says is gone is dropped, once it has said so (the
+    // volumes are asked off this thread): an entry on a stick not plugged in
+    // or a server out of reach stays, and fills in when the volume comes.
+    FPruneWhenRead.clear();
+    for (int i = 0; i < loaded.Count(); ++i)
+        FPruneWhenRead.insert(loaded[i]);
     ClearCatalogue();
     BuildCatalogue();
 }

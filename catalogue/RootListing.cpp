@@ -1,0 +1,48 @@
+#include "catalogue/RootListing.h"
+
+#include "catalogue/ExpansionChain.h"
+
+namespace {
+
+std::shared_ptr<const TListedFolder> ListExpanded(const std::string& path, TExpansionChain& chain,
+                                                  bool throughLink) {
+    auto folder = std::make_shared<TListedFolder>();
+    folder->Entries = ListFolderEntries(path);
+    const TExpansionChain::Open open(chain, path, throughLink);
+    for (const FolderEntry& entry : folder->Entries) {
+        // Subfolders come first: the expansions stop at the first file.
+        if (!entry.IsFolder())
+            break;
+        // A link back to a folder being expanded stays a single entry.
+        folder->Subfolders.push_back(
+            chain.LeadsBack(entry) ? nullptr : ListExpanded(*entry.Path, chain, entry.IsLink()));
+    }
+    return folder;
+}
+
+size_t CountItems(const TListedFolder& folder) {
+    if (folder.Entries.empty())
+        return 0;
+    size_t items = 1; // the folder's head
+    for (size_t i = 0; i < folder.Entries.size(); ++i) {
+        const TListedFolder* sub = folder.Expansion(i);
+        items += sub ? CountItems(*sub) : 1;
+    }
+    return items;
+}
+
+} // namespace
+
+size_t TRootListing::Items() const {
+    return Contents ? CountItems(*Contents) : 1;
+}
+
+TRootListing ListRoot(const std::string& path, bool expand) {
+    TRootListing root;
+    root.Presence = ProbePath(path, &root.Attributes);
+    if (expand && root.IsFolder()) {
+        TExpansionChain chain;
+        root.Contents = ListExpanded(path, chain, false);
+    }
+    return root;
+}

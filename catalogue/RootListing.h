@@ -1,0 +1,41 @@
+// What the catalogue shows of one registered path, read in one go off the
+// user-interface thread: whether its volume has it, and for a folder that
+// expands, its listing at every depth. The user-interface thread makes
+// menu, tree, images and launch table from it without asking any volume.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/MyFileOperation.h"
+
+// One expanded folder: its sorted listing (subfolders first), and for each
+// of the leading folder entries the expansion of that subfolder, null
+// where the subfolder is not expanded (a link back to a folder above it).
+struct TListedFolder {
+    std::vector<FolderEntry> Entries;
+    std::vector<std::shared_ptr<const TListedFolder>> Subfolders;
+    // The expansion of Entries[i]; null for a file or a folder kept whole.
+    const TListedFolder* Expansion(size_t i) const {
+        return i < Subfolders.size() ? Subfolders[i].get() : nullptr;
+    }
+};
+
+struct TRootListing {
+    TPathPresence Presence = TPathPresence::Unreachable;
+    DWORD Attributes = INVALID_FILE_ATTRIBUTES;
+    // Set for a present folder that expands (its listing may be empty).
+    std::shared_ptr<const TListedFolder> Contents;
+    bool IsFolder() const {
+        return Presence == TPathPresence::Present && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    // The number of items the catalogue makes of it when it expands (a
+    // folder with an empty listing takes none).
+    size_t Items() const;
+};
+
+// Asks the path's volume about it and, when it is a folder and `expand`,
+// lists it at every depth as the catalogue shows it. Calls on the volume
+// only: run it on a worker.
+TRootListing ListRoot(const std::string& path, bool expand);
