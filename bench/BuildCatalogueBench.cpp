@@ -2,12 +2,14 @@
 // shortcuts to them, documents of ten types, three levels of folders),
 // registered as `top` roots, against the work no launcher can skip:
 // listing the same tree with FindFirstFileW. Measures, in one process:
-//   - the first build until BuildCatalogue returns (menu, tree and launch
-//     table complete), and until the last icon is in place;
+//   - the first build until the catalogue shows every listing (menu, tree
+//     and launch table complete; the folders are read off the
+//     user-interface thread), and until the last icon is in place;
 //   - the longest the user-interface thread was busy with one message while
 //     the icons arrived;
-//   - the rebuild after the user deletes the first root, until it returns
-//     and until its last icon is in place, against the first build;
+//   - the rebuild after the user deletes the first root, until it shows
+//     every listing and until its last icon is in place, against the first
+//     build;
 //   - where the rebuild's time goes: emptying the catalogue, building it
 //     again, and within that the folder listings the build makes (so what
 //     keeping listings across rebuilds could save at most);
@@ -56,11 +58,13 @@ struct Arrival {
     double LongestStep = 0; // the longest single message
 };
 
-// Handles messages as the program's loop does until every icon is in place.
-Arrival WaitForIcons(TFmMein& form, double started) {
+// Handles messages as the program's loop does until the catalogue shows
+// every listing (they are read off this thread) and, unless `listingsOnly`,
+// every icon is in place.
+Arrival WaitForIcons(TFmMein& form, double started, bool listingsOnly = false) {
     Arrival arrival;
     MSG msg;
-    while (!form.IconsComplete()) {
+    while (!form.CatalogueSettled() || (!listingsOnly && !form.IconsComplete())) {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
             continue;
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
     double started = Now();
     form.ClearCatalogue();
     form.BuildCatalogue();
-    const double build = Now() - started;
+    const double build = WaitForIcons(form, started, true).Seconds;
     const Arrival first = WaitForIcons(form, started);
     const int items = form.FLaunchList->Count();
 
@@ -145,12 +149,15 @@ int main(int argc, char** argv) {
     form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));
     started = Now();
     form.DeleteSelectedRoot();
-    const double rebuild = Now() - started;
+    const double rebuild = WaitForIcons(form, started, true).Seconds;
     const Arrival again = WaitForIcons(form, started);
 
     // The same rebuild in its parts, every icon known now.
     const double clearing = Seconds([&] { form.ClearCatalogue(); });
-    const double building = Seconds([&] { form.BuildCatalogue(); });
+    const double building = Seconds([&] {
+        form.BuildCatalogue();
+        WaitForIcons(form, Now(), true);
+    });
     WaitForIcons(form, Now());
     const double listings = Seconds([&] {
         for (int i = 0; i < form.FRegistList->Count(); ++i)
