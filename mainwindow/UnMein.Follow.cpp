@@ -46,10 +46,16 @@ void TFmMein::ListingArrived(bool forBuild) {
     ScheduleRemake();
 }
 
-// Listings that arrive together make one remake.
+// Listings that arrive together make one remake; while others are still
+// being read, the remake waits a tick for them, so that a start with many
+// folders makes the catalogue a few times at most, not once per folder.
 void TFmMein::ScheduleRemake() {
     if (FRemakePosted)
         return;
+    if (FSource->Reading()) {
+        SetTimer(Handle(), kFollowTimer, kFollowTickMs, nullptr);
+        return;
+    }
     const std::weak_ptr<TFmMein*> self = FSelf;
     FRemakePosted = PostToUiThread([self] {
         if (const auto alive = self.lock())

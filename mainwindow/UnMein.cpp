@@ -173,8 +173,11 @@ void TFmMein::FormResize(TObject*) {
 void TFmMein::FormDestroy(TObject*) {
     ShutdownSave();
     // A program chosen just before the end still starts, unless its volume
-    // keeps it: the end never waits long.
-    FLaunches.WaitIdle(kLaunchWaitAtEndMs);
+    // keeps it: the end never waits long, and the icon goes first.
+    if (!FLaunches.WaitIdle(0)) {
+        TrayIcon1->SetVisible(false);
+        FLaunches.WaitIdle(kLaunchWaitAtEndMs);
+    }
 }
 
 void TFmMein::ShowForm() {
