@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));
     started = Now();
     form.DeleteSelectedRoot();
+    const double deleteReturned = Now() - started;
     const double rebuild = WaitForIcons(form, started, true).Seconds;
     const Arrival again = WaitForIcons(form, started);
 
@@ -174,7 +175,9 @@ int main(int argc, char** argv) {
     std::printf("rebuild after deleting a root: ready %.3f s, last icon %.3f s after the start, "
                 "longest message %.1f ms\n",
                 rebuild, again.Seconds, 1000 * again.LongestStep);
-    std::printf("rebuild ready / first build ready: %.3f\n", rebuild / build);
+    std::printf("rebuild ready / first build ready: %.3f (the delete itself returned after %.3f "
+                "s)\n",
+                rebuild / build, deleteReturned);
     std::printf("the rebuild in parts (again, every icon known): emptying the catalogue %.3f s, "
                 "building it %.3f s, of which listing its folders (sorted, once each) %.3f s "
                 "(%.0f %%); the rest is making menu items, tree nodes, images and the launch "

@@ -2,16 +2,6 @@
 
 #include "platform/UiThread.h"
 
-namespace {
-
-// Whether a new reading shows anything the old one did not: a volume that
-// is still away, read again, changes nothing on the screen.
-bool SameAway(const TRootListing& a, const TRootListing& b) {
-    return a.Presence == TPathPresence::Unreachable && b.Presence == TPathPresence::Unreachable;
-}
-
-} // namespace
-
 TCatalogueSource::TCatalogueSource(TArrived arrived, TReader reader)
     : FArrived(std::move(arrived)), FReader(std::move(reader)),
       FSelf(std::make_shared<TCatalogueSource*>(this)) {
@@ -79,7 +69,10 @@ void TCatalogueSource::Read(const TKey& key, TEntry& entry) {
     const std::weak_ptr<TCatalogueSource*> self = FSelf;
     // Each root has its own thread: a root on a volume that hangs holds up
     // no other root, on its volume or elsewhere.
-    const bool queued = FQueues.Run(key.Root, [self, key, reader = FReader] {
+    // The reading is compared there with what is shown: a report of a
+    // change that changed nothing (a file written over, a watch that
+    // started late, a volume still away) costs no remake.
+    const bool queued = FQueues.Run(key.Root, [self, key, reader = FReader, shown = entry.Listing] {
         // A reading that fails shows the root as away: it is read again
         // with the next change, never left waiting for an answer.
         TRootListing read;
@@ -88,7 +81,9 @@ void TCatalogueSource::Read(const TKey& key, TEntry& entry) {
         } catch (...) {
             read = TRootListing();
         }
-        auto listing = std::make_shared<const TRootListing>(std::move(read));
+        TListing listing;
+        if (!shown || !SameListing(*shown, read))
+            listing = std::make_shared<const TRootListing>(std::move(read));
         PostToUiThread([self, key, listing] {
             if (const auto alive = self.lock())
                 if (*alive)
@@ -108,8 +103,10 @@ void TCatalogueSource::Arrive(const TKey& key, TListing listing) {
     TEntry& entry = found->second;
     entry.InFlight = false;
     --FReading;
-    const bool shown = !entry.Listing || !SameAway(*entry.Listing, *listing);
-    entry.Listing = std::move(listing);
+    // Null: the reading found what is shown already.
+    const bool shown = listing != nullptr;
+    if (listing)
+        entry.Listing = std::move(listing);
     const bool forBuild = entry.ForBuild;
     entry.ForBuild = false;
     if (entry.Again) {

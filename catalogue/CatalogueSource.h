@@ -70,6 +70,7 @@ private:
         bool Used = true;
     };
     void Read(const TKey& key, TEntry& entry);
+    // `listing` null: the reading found what was shown.
     void Arrive(const TKey& key, TListing listing);
 
     TArrived FArrived;

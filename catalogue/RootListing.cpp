@@ -31,7 +31,27 @@ size_t CountItems(const TListedFolder& folder) {
     return items;
 }
 
+bool SameFolder(const TListedFolder* a, const TListedFolder* b) {
+    if (!a || !b)
+        return a == b;
+    if (a->Entries.size() != b->Entries.size() || a->Subfolders.size() != b->Subfolders.size())
+        return false;
+    for (size_t i = 0; i < a->Entries.size(); ++i)
+        if (a->Entries[i].Attributes != b->Entries[i].Attributes ||
+            *a->Entries[i].Path != *b->Entries[i].Path)
+            return false;
+    for (size_t i = 0; i < a->Subfolders.size(); ++i)
+        if (!SameFolder(a->Subfolders[i].get(), b->Subfolders[i].get()))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool SameListing(const TRootListing& a, const TRootListing& b) {
+    return a.Presence == b.Presence && a.Attributes == b.Attributes &&
+           SameFolder(a.Contents.get(), b.Contents.get());
+}
 
 size_t TRootListing::Items() const {
     return Contents ? CountItems(*Contents) : 1;

@@ -35,6 +35,10 @@ struct TRootListing {
     size_t Items() const;
 };
 
+// Whether two readings show the same: presence, attributes and every entry
+// at every depth.
+bool SameListing(const TRootListing& a, const TRootListing& b);
+
 // Asks the path's volume about it and, when it is a folder and `expand`,
 // lists it at every depth as the catalogue shows it. Calls on the volume
 // only: run it on a worker.

@@ -1,6 +1,7 @@
 // The catalogue's listings apart from the form: read off this thread, one
 // root never waiting for another, the old listing shown while a new one is
 // read, and answers to a source that is gone dropped.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -137,6 +138,33 @@ TEST(CatalogueSource, ListingsNotAskedForAreForgottenAndAnswersToAGoneSourceDrop
     reader->Release("held");
     PumpFor(300);
     EXPECT_EQ(lateArrivals, 0);
+}
+
+TEST(CatalogueSource, AReadingThatFindsWhatIsShownAnnouncesNothing) {
+    // The same entries every time, as after a change report that changed
+    // nothing: a file written over, a watch that started late.
+    std::atomic<int> reads{0};
+    const auto same = [&reads](const std::string& root, bool) {
+        ++reads;
+        TRootListing listing;
+        listing.Presence = TPathPresence::Present;
+        listing.Attributes = FILE_ATTRIBUTE_DIRECTORY;
+        auto folder = std::make_shared<TListedFolder>();
+        folder->Entries.push_back({std::make_shared<const std::string>(root + "\\a.txt"), 0});
+        listing.Contents = folder;
+        return listing;
+    };
+    int arrivals = 0;
+    TCatalogueSource source([&](bool) { ++arrivals; }, same);
+    source.Listing("root", true);
+    PumpFor(5000, [&] { return arrivals == 1; });
+    const TCatalogueSource::TListing first = source.Listing("root", true);
+    source.Reread("root");
+    PumpFor(5000, [&] { return !source.Reading(); });
+    PumpFor(100);
+    EXPECT_EQ(reads.load(), 2) << "it was read again";
+    EXPECT_EQ(arrivals, 1) << "but nothing is made anew for it";
+    EXPECT_EQ(source.Listing("root", true), first);
 }
 
 } // namespace
