@@ -457,6 +457,48 @@ TEST_F(Program, KeepsEntriesWhoseVolumeIsAwayAndSaysWhyTheyCannotStart) {
               Printable(Cp932(stick + "\r\n" + share + "\r\n" + second + "\r\n")));
 }
 
+TEST_F(Program, ARegisteredFolderShowsAFileWrittenIntoItWhileItRuns) {
+    // The folder is a submenu: its first entry is the first program in it.
+    const std::string watched = folder.Folder("watched ソ");
+    const std::wstring marker = Wide(WindowsPathOf(DORVANE_MARKER_EXE));
+    const std::string later = watched + "\\a marker.exe";
+    const std::string there = watched + "\\b marker.exe";
+    ASSERT_TRUE(CopyFileW(marker.c_str(), Wide(there).c_str(), FALSE));
+    folder.File("prog ソ dir\\default.dvn", Cp932(watched + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto pickFirstInFolder = [&] {
+        ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+        ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, WM_RBUTTONDOWN));
+        HWND menuWindow = WaitForMenuWindow({}, 10000);
+        ASSERT_NE(menuWindow, nullptr) << "no popup menu";
+        PostMenuKey(menuWindow, VK_DOWN);  // the folder
+        PostMenuKey(menuWindow, VK_RIGHT); // its submenu, the first entry chosen
+        const HMENU top = MenuOfWindow(menuWindow);
+        ASSERT_NE(WaitForMenuWindow({top}, 5000), nullptr) << "the submenu did not open";
+        PostMenuKey(menuWindow, VK_RETURN);
+        ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+    };
+    // The folder's listing is read in the background (a moment on a local
+    // disk): its first entry is the program that was there at the start.
+    Sleep(1000);
+    pickFirstInFolder();
+    auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(there));
+
+    // A program copied in while the launcher runs comes first, without 再構築.
+    ASSERT_TRUE(CopyFileW(marker.c_str(), Wide(later).c_str(), FALSE));
+    Sleep(1500);
+    pickFirstInFolder();
+    records = WaitForMarkerRecords(out, 2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Printable(records[1].Exe), Printable(later));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(Cp932(watched + "\r\n")));
+}
+
 TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     folder.File("prog ソ dir\\default.dvn", Cp932(second + "\r\n" + first + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
