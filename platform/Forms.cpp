@@ -258,6 +258,9 @@ void TApplication::Shutdown() {
 void TApplication::Terminate() {
     FTerminated = true;
     PostQuitMessage(0);
+    // A menu's loop would hold the end back until the user closed the
+    // menu: at a close or the end of the logon the menu closes first.
+    EndMenu();
 }
 
 bool TApplication::ProcessMessage(MSG& msg) {

@@ -552,6 +552,40 @@ TEST_F(Program, StopsWhenTheLogonReallyEndsAndSavesAgainAtItsEnd) {
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
+// An open launcher menu never holds the end back: a close, or the end of the
+// logon after its query, closes the menu and ends the program at once.
+TEST_F(Program, EndsAtOnceWhileItsMenuIsOpen) {
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
+    const struct {
+        const char* How;
+        std::function<void(HWND)> End;
+    } endings[] = {
+        {"WM_CLOSE", [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); }},
+        {"WM_ENDSESSION",
+         [](HWND w) {
+             DWORD_PTR answer = 0;
+             SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                                 15000, &answer);
+             EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+             SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 15000,
+                                 &answer);
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.How);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, WM_RBUTTONDOWN));
+        ASSERT_NE(WaitForMenuWindow({}, 10000), nullptr) << "no popup menu";
+        const DWORD asked = GetTickCount();
+        ending.End(mainWindow);
+        ASSERT_TRUE(process->Wait(3000)) << "the open menu held the end back";
+        EXPECT_LT(GetTickCount() - asked, 1000u);
+        EXPECT_EQ(process->ExitCode(), 0u);
+        EXPECT_TRUE(VisibleMenuWindows().empty());
+        ExpectFilesWritten(first + "\r\n" + second + "\r\n");
+    }
+}
+
 // ------------------------------------------------ the error box at the exit
 
 // How the user ends the program.
