@@ -218,8 +218,9 @@ StartFigures TimeStart(const std::string& exe, Prober&& prober) {
     return figures;
 }
 
-// --build: this program started again to time BuildCatalogue alone, in a
-// fresh process, on the roots of a list file.
+// --build: this program started again to time the catalogue's build alone
+// (until every listing is shown), in a fresh process, on the roots of a list
+// file.
 int BuildOnly(const std::string& listFile, const std::string& resultFile) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
@@ -228,7 +229,20 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
     form.ComboBox1->SetItemIndex(1);
     form.ComboBox2->SetItemIndex(0);
     form.FRegistList->LoadFromFile(listFile);
-    const double seconds = Seconds([&] { form.BuildCatalogue(); });
+    // The folders are read in the background: the build is complete once
+    // the catalogue shows every listing.
+    const double seconds = Seconds([&] {
+        form.BuildCatalogue();
+        MSG msg;
+        while (!form.CatalogueSettled()) {
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    });
     char text[64];
     std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.FLaunchList->Count());
     WriteFileBytes(resultFile, text);

@@ -13,6 +13,10 @@ namespace {
 // While a menu is open (or the window shows the tree), a remake that waits
 // looks again this often.
 constexpr UINT kFollowTickMs = 100;
+// How long listings that arrived wait for the others still being read:
+// local folders all come within it, and a slow volume holds back no other
+// root for longer.
+constexpr DWORD kGatherMs = 300;
 
 } // namespace
 
@@ -39,6 +43,8 @@ void TFmMein::RegisteredFolderChanged(const std::string& root) {
 }
 
 void TFmMein::ListingArrived(bool forBuild) {
+    if (!FRemakeForBuild && !FFollowPending)
+        FRemakeSince = GetTickCount();
     if (forBuild)
         FRemakeForBuild = true;
     else
@@ -47,8 +53,8 @@ void TFmMein::ListingArrived(bool forBuild) {
 }
 
 // Listings that arrive together make one remake; while others are still
-// being read, the remake waits a tick for them, so that a start with many
-// folders makes the catalogue a few times at most, not once per folder.
+// being read, the remake waits a moment for them, so that a start with many
+// folders makes the catalogue once, not once per folder.
 void TFmMein::ScheduleRemake() {
     if (FRemakePosted)
         return;
@@ -71,8 +77,9 @@ void TFmMein::ScheduleRemake() {
 // the change when they next open. What a build of the user's showed as being
 // read fills in as soon as no menu is open.
 void TFmMein::RemakeWhenAllowed() {
-    const bool now =
-        !PopupMenuShowing() && (FRemakeForBuild || (FFollowPending && !IsWindowVisible(Handle())));
+    const bool gathered = !FSource->Reading() || GetTickCount() - FRemakeSince >= kGatherMs;
+    const bool now = gathered && !PopupMenuShowing() &&
+                     (FRemakeForBuild || (FFollowPending && !IsWindowVisible(Handle())));
     if (!now) {
         if (FRemakeForBuild || FFollowPending)
             SetTimer(Handle(), kFollowTimer, kFollowTickMs, nullptr);

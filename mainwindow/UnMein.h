@@ -244,6 +244,7 @@ public:
     bool FRemakeForBuild = false;
     bool FFollowPending = false;
     bool FRemakePosted = false;
+    DWORD FRemakeSince = 0; // when the first listing of a waiting remake came
     // List-file entries not yet answered for: dropped when their volume
     // says they are gone.
     std::set<std::string> FPruneWhenRead;
