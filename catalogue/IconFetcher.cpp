@@ -89,10 +89,19 @@ void TIconFetcher::Flush() {
 }
 
 void TIconFetcher::Reset() {
+    StartNewCatalogue();
+    FImages.Reset();
+}
+
+void TIconFetcher::Recycle() {
+    StartNewCatalogue();
+    FImages.Recycle();
+}
+
+void TIconFetcher::StartNewCatalogue() {
     FCatalogue = FWorker->NewCatalogue();
     FPending.clear();
     FTypesAsked.clear();
-    FImages.Reset();
     FForgetPending = true;
     ScheduleHandOver();
 }

@@ -54,6 +54,9 @@ public:
     // The image list was emptied: everything asked for it is dropped. The
     // new catalogue is what is added before the message loop is next idle.
     void Reset();
+    // The same for a catalogue made anew over the images the list holds:
+    // the next commit redraws only the images whose picture changed.
+    void Recycle();
     // True when every image holds the picture the shell gave for its path
     // and nothing is left to do.
     bool Idle() const;
@@ -64,6 +67,9 @@ public:
     static constexpr double kSliceMilliseconds = 15;
 
 private:
+    // What Reset and Recycle share: requests dropped, the cache to forget
+    // the paths the new catalogue does not hold.
+    void StartNewCatalogue();
     using SharedText = std::shared_ptr<const std::string>;
     static void CALLBACK HandOverTimer(HWND, UINT, UINT_PTR id, DWORD);
     void ScheduleHandOver();

@@ -11,7 +11,7 @@ TIconImages::TIconImages(TImageList* images, std::shared_ptr<const TIconPictures
     : FImages(images), FPictures(std::move(pictures)) {}
 
 int TIconImages::NextIndex() const {
-    return FImages->Count() + static_cast<int>(FStaged.size());
+    return static_cast<int>(FShown.size() + FStaged.size());
 }
 
 void TIconImages::Stage(int picture) {
@@ -22,13 +22,55 @@ void TIconImages::Reset() {
     FStaged.clear();
     FShown.clear();
     FShownAt.clear();
+    FRecycled.clear();
+}
+
+void TIconImages::Recycle() {
+    FStaged.clear();
+    FRecycled = std::move(FShown);
+    FShown.clear();
+    FShownAt.clear();
+    // The list holds exactly what was shown (a failed commit may have left
+    // it otherwise): anything else is not reused.
+    if (FRecycled.size() != static_cast<size_t>(FImages->Count())) {
+        FRecycled.clear();
+        FImages->Clear();
+    }
+}
+
+void TIconImages::CommitOverRecycled(std::vector<int>& staged) {
+    const std::vector<int> recycled = std::move(FRecycled);
+    FRecycled.clear();
+    const size_t kept = std::min(recycled.size(), staged.size());
+    FShown.assign(recycled.begin(), recycled.begin() + static_cast<std::ptrdiff_t>(kept));
+    for (size_t index = 0; index < kept; ++index) {
+        const int picture = staged[index];
+        if (FShown[index] != picture) {
+            // What the image shows stays recorded when the list refuses.
+            if (Show(static_cast<int>(index), picture))
+                FShown[index] = picture;
+            else if (Show(static_cast<int>(index), -1))
+                FShown[index] = -1;
+        }
+        // A copyable picture an image shows is a source for later copies.
+        const int shown = FShown[index];
+        if (shown < 0 || FPictures->KindOf(shown) == TIconPictures::Kind::Plain)
+            FShownAt.emplace(shown, static_cast<int>(index));
+    }
+    if (recycled.size() > kept && !FImages->SetCount(static_cast<int>(kept)))
+        throw Exception("ImageList_SetImageCount failed");
+    staged.erase(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 void TIconImages::Commit() {
-    if (FStaged.empty())
+    if (FStaged.empty() && FRecycled.empty())
         return;
-    const std::vector<int> staged = std::move(FStaged);
+    std::vector<int> staged = std::move(FStaged);
     FStaged.clear();
+    if (!FRecycled.empty())
+        CommitOverRecycled(staged);
+    if (staged.empty())
+        return;
     std::vector<bool> inStrips(staged.size());
     for (size_t k = 0; k < staged.size(); ++k)
         inStrips[k] = staged[k] >= 0 && FPictures->KindOf(staged[k]) == TIconPictures::Kind::Alpha;

@@ -40,6 +40,12 @@ public:
     bool Apply(int index, int picture);
     // The list was emptied: what was staged or shown is forgotten.
     void Reset();
+    // The catalogue is made anew over the images the list holds: staging
+    // starts again at position 0, and the next Commit redraws only the
+    // images whose picture changed, then drops the images left over. Under
+    // Wine drawing one image costs about 150 microseconds, so a remake of
+    // thousands of items that show the same pictures costs almost nothing.
+    void Recycle();
 
 private:
     struct Bitmaps {
@@ -64,7 +70,11 @@ private:
 
     TImageList* FImages;
     std::shared_ptr<const TIconPictures> FPictures;
-    std::vector<int> FShown;  // what each image shows (-1: blank)
+    std::vector<int> FShown; // what each image shows (-1: blank)
+    // The images kept by Recycle until the next Commit: what each shows.
+    std::vector<int> FRecycled;
+    // Puts staged images into the list's kept images where they stand.
+    void CommitOverRecycled(std::vector<int>& staged);
     std::vector<int> FStaged; // pictures of the images not yet in the list
     // An image showing each copyable picture (-1: blank), if it still does.
     std::map<int, int> FShownAt;

@@ -102,10 +102,21 @@ void TFmMein::MakeCatalogue() {
 }
 
 void TFmMein::ClearCatalogue() {
-    PopupMenu1->Items()->Clear();
-    TreeView1->Items()->Clear();
+    ClearMenuTreeAndTable();
     ImageList1->Clear();
     FIcons->Reset();
+}
+
+// A remake keeps the images: the build that follows redraws only those
+// whose picture changed.
+void TFmMein::ClearCatalogueForRemake() {
+    ClearMenuTreeAndTable();
+    FIcons->Recycle();
+}
+
+void TFmMein::ClearMenuTreeAndTable() {
+    PopupMenu1->Items()->Clear();
+    TreeView1->Items()->Clear();
     FNextIndex = 0;
     FRootCount = 0;
     FLaunchList->Clear();

@@ -88,7 +88,7 @@ void TFmMein::RemakeWhenAllowed() {
     KillTimer(Handle(), kFollowTimer);
     FRemakeForBuild = false;
     FFollowPending = false;
-    ClearCatalogue();
+    ClearCatalogueForRemake();
     MakeCatalogue();
 }
 

@@ -123,6 +123,8 @@ public:
     // Makes the catalogue from the listings as they stand.
     void MakeCatalogue();
     void ClearCatalogue();
+    void ClearCatalogueForRemake();
+    void ClearMenuTreeAndTable();
     void ClearAll();
     void AppendRoot(const std::string& path);
     // The display modes and the folder rule a root was made with: a remake

@@ -2,6 +2,8 @@
 // path, compared pixel by pixel, whatever the order in which the icons
 // arrive, across rebuilds and with a catalogue cleared while icons are
 // still on their way.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "support/FormDriving.h"
 #include "support/IconFixtures.h"
 #include "support/MainFormFixture.h"
+#include "support/MenuDriver.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnGlobal.h"
 #include "mainwindow/UnMein.h"
@@ -97,12 +100,15 @@ protected:
         return mask;
     }
 
-    // Item by item: image i shows the shell's icon for FLaunchList[i].
-    void ExpectShellIcons() {
+    // Item by item: image i shows the shell's icon for FLaunchList[i]
+    // (except for `unknown`, a path whose icon may still be on its way).
+    void ExpectShellIcons(const std::vector<std::string>& unknown = {}) {
         const int n = form->FLaunchList->Count();
         ASSERT_EQ(form->ImageList1->Count(), n);
         for (int i = 0; i < n; ++i) {
             const std::string path = form->FLaunchList->Strings(i);
+            if (std::find(unknown.begin(), unknown.end(), path) != unknown.end())
+                continue;
             EXPECT_EQ(
                 Differences(RenderImage(form->ImageList1->Handle(), i, kSize), ShellPicture(path)),
                 0)
@@ -174,6 +180,35 @@ TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
     folder.File("gone\\missing.txt", "now here");
     ASSERT_GT(Differences(ShellPicture(swap), before), 20);
     Click(form->Button5);
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+}
+
+// A folder that changes is made anew over the images the list holds: every
+// image that moved shows its new item's icon, and the images left over go.
+TEST_F(CatalogueIcons, ARemakeAfterAFolderChangedShowsEachItemsIconOverTheKeptImages) {
+    SetCatalogue(*form, {Single, Docs});
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+    const auto follows = [&](const std::string& path, bool present) {
+        PumpFor(10000, [&] { return (form->FLaunchList->IndexOf(path) >= 0) == present; });
+        return (form->FLaunchList->IndexOf(path) >= 0) == present;
+    };
+    // A subfolder comes first in the folder: every image after its two
+    // items moves two places on, folders' pictures onto files' places.
+    const std::string sub = folder.Folder("docs\\0 new");
+    const std::string inside = folder.File("docs\\0 new\\inside.txt", "x");
+    ASSERT_TRUE(follows(inside, true)) << "the change was not followed";
+    // At once, before the shell is asked again: the pictures known for the
+    // paths, each in its item's image (the new ones' are on their way).
+    ExpectShellIcons({sub, inside});
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+    // And they go again, with a file: the list ends shorter.
+    RemoveTree(sub);
+    ASSERT_TRUE(DeleteFileW(Wide(Docs + "\\a.txt").c_str()));
+    ASSERT_TRUE(follows(inside, false)) << "the change was not followed";
+    ExpectShellIcons();
     ASSERT_TRUE(SettleIcons());
     ExpectShellIcons();
 }
