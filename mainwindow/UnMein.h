@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,6 @@
 #include "components/TrayIcon.h"
 #include "launch/OpenPath.h"
 #include "persistence/StoredPaths.h"
-
-#include <set>
 
 class TCatalogueSource;
 class TIconFetcher;
