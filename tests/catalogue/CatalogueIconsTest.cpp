@@ -213,6 +213,27 @@ TEST_F(CatalogueIcons, ARemakeAfterAFolderChangedShowsEachItemsIconOverTheKeptIm
     ExpectShellIcons();
 }
 
+// When most images would change place, the list is cut where the first one
+// does and the rest added anew: every item still ends with its own icon.
+TEST_F(CatalogueIcons, ARemakeThatMovesManyImagesShowsEachItemsIcon) {
+    // Folders and files alternate: moved by three places, every image
+    // after the change shows another picture.
+    const std::string many = folder.Folder("many");
+    for (int i = 0; i < 40; ++i)
+        folder.File("many\\s" + std::to_string(10 + i) + "\\f.txt", "x");
+    SetCatalogue(*form, {Single, many});
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+    const std::string sub = folder.Folder("many\\s00");
+    const std::string one = folder.File("many\\s00\\one.txt", "x");
+    const std::string two = folder.File("many\\s00\\two.txt", "x");
+    PumpFor(10000, [&] { return form->FLaunchList->IndexOf(two) >= 0; });
+    ASSERT_GE(form->FLaunchList->IndexOf(two), 0) << "the change was not followed";
+    ExpectShellIcons({sub, one, two});
+    ASSERT_TRUE(SettleIcons());
+    ExpectShellIcons();
+}
+
 // A path that left the catalogue is not kept: when it comes back it starts
 // blank, like any path never seen, while a path that stayed shows its
 // picture at once.
