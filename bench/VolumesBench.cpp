@@ -113,20 +113,6 @@ double SecondsSinceCreation(HANDLE process) {
     return static_cast<double>(Ticks(now) - Ticks(created)) / 1e7;
 }
 
-// Has the suspended program load `dll` on its main thread before its first
-// instruction.
-bool LoadBeforeStart(HANDLE process, HANDLE thread, const std::string& dll) {
-    const std::wstring wide = Wide(dll);
-    const size_t size = (wide.size() + 1) * sizeof(wchar_t);
-    void* name = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!name || !WriteProcessMemory(process, name, wide.c_str(), size, nullptr))
-        return false;
-    // Wine maps its system DLLs at the same address in every process.
-    auto load = reinterpret_cast<PAPCFUNC>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
-    return load && QueueUserAPC(load, thread, reinterpret_cast<ULONG_PTR>(name)) != 0;
-}
-
 // Presses a message box's Cancel (or its OK) and returns what it said.
 std::string AnswerBox(HWND box) {
     wchar_t text[1024] = {};

@@ -12,6 +12,10 @@
 
 #include "platform/Handles.h"
 
+// Has a child started suspended load `dll` on its main thread before its
+// first instruction (an APC that the thread runs as it starts).
+bool LoadBeforeStart(HANDLE process, HANDLE thread, const std::string& dll);
+
 // The top-level windows of `process` (of every process when it is 0) whose
 // class is `className`; every class when it is empty. In the order
 // EnumWindows gives them.
