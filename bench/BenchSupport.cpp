@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include <windows.h>
 
@@ -70,6 +71,20 @@ std::vector<std::string> MakeFlatFolder(const std::string& folder, int count) {
         WriteFileBytes(paths.back());
     }
     return paths;
+}
+
+long long Ticks(const FILETIME& time) {
+    return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                  time.dwLowDateTime);
+}
+
+double SecondsSinceCreation(HANDLE process) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        throw std::runtime_error("GetProcessTimes failed");
+    return static_cast<double>(Ticks(now) - Ticks(created)) / 1e7;
 }
 
 double Now() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "support/FileTree.h"
 
 // 10 x 10 x `top` folders in three levels, 10 files in each leaf folder:
@@ -27,6 +29,10 @@ std::vector<std::string> MakeFlatFolder(const std::string& folder, int count);
 
 // Seconds on the performance counter.
 double Now();
+// A FILETIME as one number of 100-nanosecond ticks.
+long long Ticks(const FILETIME& time);
+// Seconds since the process was created, as the system counts them.
+double SecondsSinceCreation(HANDLE process);
 double Seconds(const std::function<void()>& work);
 double Median(std::vector<double> values);
 double Best(const std::vector<double>& values);

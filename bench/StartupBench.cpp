@@ -133,20 +133,6 @@ public:
     }
 };
 
-long long Ticks(const FILETIME& time) {
-    return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
-                                  time.dwLowDateTime);
-}
-
-double SecondsSinceCreation(HANDLE process) {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
-        throw std::runtime_error("GetProcessTimes failed");
-    return static_cast<double>(Ticks(now) - Ticks(created)) / 1e7;
-}
-
 struct StartFigures {
     double TrayWindow = 0; // seconds from creation
     double Ready = 0;

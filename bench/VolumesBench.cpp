@@ -99,20 +99,6 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-long long Ticks(const FILETIME& time) {
-    return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
-                                  time.dwLowDateTime);
-}
-
-double SecondsSinceCreation(HANDLE process) {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
-        throw std::runtime_error("GetProcessTimes failed");
-    return static_cast<double>(Ticks(now) - Ticks(created)) / 1e7;
-}
-
 // Presses a message box's Cancel (or its OK) and returns what it said.
 std::string AnswerBox(HWND box) {
     wchar_t text[1024] = {};

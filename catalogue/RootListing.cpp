@@ -20,17 +20,6 @@ std::shared_ptr<const TListedFolder> ListExpanded(const std::string& path, TExpa
     return folder;
 }
 
-size_t CountItems(const TListedFolder& folder) {
-    if (folder.Entries.empty())
-        return 0;
-    size_t items = 1; // the folder's head
-    for (size_t i = 0; i < folder.Entries.size(); ++i) {
-        const TListedFolder* sub = folder.Expansion(i);
-        items += sub ? CountItems(*sub) : 1;
-    }
-    return items;
-}
-
 bool SameFolder(const TListedFolder* a, const TListedFolder* b) {
     if (!a || !b)
         return a == b;
@@ -51,10 +40,6 @@ bool SameFolder(const TListedFolder* a, const TListedFolder* b) {
 bool SameListing(const TRootListing& a, const TRootListing& b) {
     return a.Presence == b.Presence && a.Attributes == b.Attributes &&
            SameFolder(a.Contents.get(), b.Contents.get());
-}
-
-size_t TRootListing::Items() const {
-    return Contents ? CountItems(*Contents) : 1;
 }
 
 TRootListing ListRoot(const std::string& path, bool expand) {

@@ -30,9 +30,6 @@ struct TRootListing {
     bool IsFolder() const {
         return Presence == TPathPresence::Present && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
-    // The number of items the catalogue makes of it when it expands (a
-    // folder with an empty listing takes none).
-    size_t Items() const;
 };
 
 // Whether two readings show the same: presence, attributes and every entry

@@ -93,10 +93,15 @@ void TFmMein::MakeCatalogue() {
     FSource->ForgetUnused();
     // A share that is away gives no sign when it comes back: it is asked
     // again now and then.
-    if (FHasUnavailableRoots)
-        SetTimer(Handle(), kRetryTimer, FRetryUnavailableMs, nullptr);
-    else
-        KillTimer(Handle(), kRetryTimer);
+    // Started once, not again at each remake, which would put it off for as
+    // long as a folder keeps changing.
+    if (FHasUnavailableRoots != FRetrying) {
+        FRetrying = FHasUnavailableRoots;
+        if (FRetrying)
+            SetTimer(Handle(), kRetryTimer, FRetryUnavailableMs, nullptr);
+        else
+            KillTimer(Handle(), kRetryTimer);
+    }
     // The worker gets its requests once the message loop is idle.
     FIcons->Commit();
 }
@@ -191,25 +196,28 @@ void TFmMein::AddMarkedRoot(const std::string& path, const char* mark) {
 // (one whose volume is away stays, and fills in when it comes): before a
 // build, for every entry whose answer has come.
 void TFmMein::DropRootsFoundGone() {
-    for (int i = FRegistList->Count() - 1; i >= 0 && !FPruneWhenRead.empty(); --i) {
-        const std::string& path = FRegistList->Strings(i);
+    if (FPruneWhenRead.empty())
+        return;
+    // A path listed twice is answered for both entries at once; a path no
+    // longer registered waits for no answer.
+    std::set<std::string> settled = FPruneWhenRead;
+    for (int i = FRegistList->Count() - 1; i >= 0; --i) {
+        const std::string path = FRegistList->Strings(i);
         if (!FPruneWhenRead.count(path))
             continue;
+        // The reading the build asks for anyway.
         const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
-        if (!listing)
+        if (!listing) {
+            settled.erase(path);
             continue;
+        }
         if (listing->Presence == TPathPresence::Missing) {
             FRegistList->Delete(i);
             FRootShapes.erase(FRootShapes.begin() + i);
-            continue;
         }
+    }
+    for (const std::string& path : settled)
         FPruneWhenRead.erase(path);
-    }
-    // A path listed twice is answered for both entries at once.
-    for (auto it = FPruneWhenRead.begin(); it != FPruneWhenRead.end();) {
-        const auto listing = FSource->Listing(*it, CurrentShape().Expand);
-        it = listing ? FPruneWhenRead.erase(it) : std::next(it);
-    }
 }
 
 void TFmMein::RebuildWhenVolumesArrive(TMessage& message) {

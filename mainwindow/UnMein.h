@@ -253,6 +253,7 @@ public:
     std::vector<TRootShape> FRootShapes;
     // How often roots whose volume is away are asked again.
     UINT FRetryUnavailableMs = 15000;
+    bool FRetrying = false; // the retry timer runs
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
     std::unique_ptr<TStringList> FLaunchList;
