@@ -119,6 +119,31 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{stick, here}));
 }
 
+// A share that becomes reachable sends no device message: it is asked again
+// now and then, and fills in by itself.
+TEST_F(Volumes, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
+    const std::string share = folder.Folder("share");
+    folder.File("share\\tool.exe", "x");
+    gAwayFolder = Wide(share);
+    const ScopedImportPatch patch("GetFileAttributesW",
+                                  reinterpret_cast<void*>(AttributesWhileAway));
+    ASSERT_TRUE(patch.Ok());
+    gSystemAttributes = patch.Original<DWORD(WINAPI*)(LPCWSTR)>();
+    form->FRetryUnavailableMs = 200;
+    folder.File("list.dvn", *ToAnsi(share + "\r\n"));
+    form->LoadRegistList(folder / "list.dvn");
+    ASSERT_TRUE(SettleCatalogue(*form));
+    ASSERT_EQ(TopCaptions(), std::vector<std::string>{"share (未接続)"});
+    PumpFor(1000);
+    EXPECT_EQ(TopCaptions(), std::vector<std::string>{"share (未接続)"}) << "still away";
+
+    gAwayFolder.clear();
+    PumpFor(5000, [this] { return TopCaptions() == std::vector<std::string>{"share"}; });
+    EXPECT_EQ(TopCaptions(), std::vector<std::string>{"share"});
+    ASSERT_EQ(form->PopupMenu1->Items()->Items(0)->Count(), 1);
+    EXPECT_EQ(form->PopupMenu1->Items()->Items(0)->Items(0)->Caption(), "tool");
+}
+
 TEST_F(Volumes, APathItsVolumeSaysIsGoneIsDroppedAtLoad) {
     const std::string here = folder.File("here.txt", "x");
     folder.File("list.dvn",
