@@ -72,24 +72,25 @@ void TCatalogueSource::Read(const TKey& key, TEntry& entry) {
     // The reading is compared there with what is shown: a report of a
     // change that changed nothing (a file written over, a watch that
     // started late, a volume still away) costs no remake.
-    const bool queued = FQueues.Run(key.Root, [self, key, reader = FReader, shown = entry.Listing] {
-        // A reading that fails shows the root as away: it is read again
-        // with the next change, never left waiting for an answer.
-        TRootListing read;
-        try {
-            read = reader(key.Root, key.Expand);
-        } catch (...) {
-            read = TRootListing();
-        }
-        TListing listing;
-        if (!shown || !SameListing(*shown, read))
-            listing = std::make_shared<const TRootListing>(std::move(read));
-        PostToUiThread([self, key, listing] {
-            if (const auto alive = self.lock())
-                if (*alive)
-                    (*alive)->Arrive(key, listing);
+    const bool queued = FQueues.Run(
+        key.Root, [self, key, reader = FReader, limits = FLimits, shown = entry.Listing] {
+            // A reading that fails shows the root as away: it is read again
+            // with the next change, never left waiting for an answer.
+            TRootListing read;
+            try {
+                read = reader(key.Root, key.Expand, limits);
+            } catch (...) {
+                read = TRootListing();
+            }
+            TListing listing;
+            if (!shown || !SameListing(*shown, read))
+                listing = std::make_shared<const TRootListing>(std::move(read));
+            PostToUiThread([self, key, listing] {
+                if (const auto alive = self.lock())
+                    if (*alive)
+                        (*alive)->Arrive(key, listing);
+            });
         });
-    });
     if (!queued)
         return;
     entry.InFlight = true;

@@ -27,7 +27,8 @@ public:
     using TArrived = std::function<void(bool forBuild)>;
     // How listings are read; ListRoot unless a benchmark or test measures
     // the source apart from the file system.
-    using TReader = std::function<TRootListing(const std::string& root, bool expand)>;
+    using TReader = std::function<TRootListing(const std::string& root, bool expand,
+                                               const TListingLimits& limits)>;
 
     explicit TCatalogueSource(TArrived arrived, TReader reader = ListRoot);
     // Returns at once; readings under way end on their own.
@@ -51,6 +52,8 @@ public:
     void RereadUnless(const std::function<bool(const std::string& root)>& followed);
     // Forgets the listings of roots not asked for since the last call.
     void ForgetUnused();
+    // What readings started from now on may hold; kept listings stay.
+    void SetLimits(const TListingLimits& limits) { FLimits = limits; }
     // Whether a reading is under way.
     bool Reading() const { return FReading > 0; }
 
@@ -75,6 +78,7 @@ private:
 
     TArrived FArrived;
     TReader FReader;
+    TListingLimits FLimits;
     std::map<TKey, TEntry> FEntries;
     int FReading = 0;
     // Answers to a source that is gone are dropped.

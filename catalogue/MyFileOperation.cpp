@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -225,26 +226,49 @@ std::unique_ptr<TStringList> ListFolderSorted(const std::string& path) {
     return list;
 }
 
-std::vector<FolderEntry> ListFolderEntries(const std::string& path) {
+std::vector<FolderEntry> ListFolderEntries(const std::string& path, size_t limit, bool* cut) {
     struct Listed {
         FolderEntry Entry;
         std::wstring Name; // as the search gave it, for sorting
+        size_t Found;      // the search's order, where names compare equal
     };
+    // Subfolders first, then by name ignoring case. Every path starts with
+    // the same folder, so comparing the names alone orders them as
+    // comparing the paths would; they are compared as the search gave them,
+    // without converting them again.
+    const auto before = [](const Listed& a, const Listed& b) {
+        if (a.Entry.IsFolder() != b.Entry.IsFolder())
+            return a.Entry.IsFolder();
+        const int order = CompareTextW(a.Name, b.Name);
+        return order != 0 ? order < 0 : a.Found < b.Found;
+    };
+    // Beyond the limit only the first entries are kept: whenever twice as
+    // many have been found, the later half goes.
+    const size_t keep = std::min(limit, std::numeric_limits<size_t>::max() / 2);
     std::vector<Listed> listed;
+    bool left = false;
+    const auto trim = [&] {
+        if (listed.size() <= keep)
+            return;
+        std::nth_element(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(keep),
+                         listed.end(), before);
+        listed.resize(keep);
+        left = true;
+    };
     const std::string base = AddSlash(path);
+    size_t found = 0;
     ForEachEntry(base, [&](const WIN32_FIND_DATAW& data) {
         listed.push_back({{std::make_shared<const std::string>(base + Utf8(data.cFileName)),
                            data.dwFileAttributes},
-                          std::wstring(data.cFileName)});
+                          std::wstring(data.cFileName),
+                          found++});
+        if (listed.size() >= 2 * keep + 1)
+            trim();
     });
-    // Every path starts with the same folder, so comparing the names alone
-    // orders them as comparing the paths would; they are compared as the
-    // search gave them, without converting them again.
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return CompareTextW(a.Name, b.Name) < 0;
-    });
-    std::stable_partition(listed.begin(), listed.end(),
-                          [](const Listed& l) { return l.Entry.IsFolder(); });
+    trim();
+    std::sort(listed.begin(), listed.end(), before);
+    if (cut)
+        *cut = left;
     std::vector<FolderEntry> entries;
     entries.reserve(listed.size());
     for (Listed& l : listed)

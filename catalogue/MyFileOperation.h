@@ -59,8 +59,12 @@ struct FolderEntry {
     // through which a folder can lead back to one of its ancestors.
     bool IsLink() const { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
-// The same entries as ListFolderSorted, in the same order.
-std::vector<FolderEntry> ListFolderEntries(const std::string& path);
+// The same entries as ListFolderSorted, in the same order; at most the
+// first `limit` of them, `cut` (when given) telling whether any were left
+// out. A folder of any size then costs memory for `limit` entries only.
+std::vector<FolderEntry> ListFolderEntries(const std::string& path,
+                                           size_t limit = static_cast<size_t>(-1),
+                                           bool* cut = nullptr);
 
 // Identifies a folder on disk whatever path leads to it, so that links back
 // to an ancestor can be recognised.

@@ -8,6 +8,7 @@
 #include "catalogue/IconFetcher.h"
 #include "catalogue/MyFileOperation.h"
 #include "mainwindow/UnGlobal.h"
+#include "platform/UiThread.h"
 
 #include <dbt.h>
 
@@ -18,6 +19,16 @@ const char* const kShortcutSuffix = "へのショートカット";
 const char* const kUnavailableMark = " (未接続)";
 // After the name of a registered path whose volume has not answered yet.
 const char* const kReadingMark = " (読み込み中)";
+// The last entry of a folder cut for the catalogue's limits.
+const char* const kCutEntry = "このフォルダーを開く (以下省略)";
+
+// 50000 as "50,000", as the notice shows counts.
+std::string Grouped(size_t count) {
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
 
 } // namespace
 
@@ -80,6 +91,8 @@ void TFmMein::MakeCatalogue() {
     FLaunchList->Clear();
     FRootCount = 0;
     FNextIndex = 0;
+    FListedEntries = 0;
+    FCutRoots.clear();
     TreeView1->Items()->BeginUpdate();
     try {
         for (int i = 0; i < FRegistList->Count(); ++i)
@@ -104,6 +117,7 @@ void TFmMein::MakeCatalogue() {
     }
     // The worker gets its requests once the message loop is idle.
     FIcons->Commit();
+    TellOfCutFolders();
 }
 
 void TFmMein::ClearCatalogue() {
@@ -144,6 +158,7 @@ void TFmMein::AppendRoot(const std::string& path) {
         FRootShapes.push_back(shape);
     AddRootItems(path, shape);
     FIcons->Commit();
+    TellOfCutFolders();
 }
 
 // Without committing the images: a build commits them once at its end, so
@@ -162,7 +177,12 @@ void TFmMein::AddRootItems(const std::string& path, const TRootShape& shape) {
         return;
     }
     if (listing->Contents) {
+        FRootCut = false;
         AppendFolderRoot(path, *listing->Contents);
+        if (FRootCut)
+            FCutRoots.insert(path);
+        else
+            FToldCutRoots.erase(path); // cut again one day, it is told again
         FRootCount += 1;
         return;
     }
@@ -331,7 +351,7 @@ void TFmMein::AppendFolderRoot(const std::string& path, const TListedFolder& con
     TMenuItem* head = AddFolderMenuItem(
         {std::make_shared<const std::string>(path), FILE_ATTRIBUTE_DIRECTORY}, PopupMenu1->Items());
     TTreeNode* node = MakeCatalogueNode(nullptr, path, true, index);
-    AppendFolderContents(contents, head, node);
+    AppendFolderContents(path, contents, head, node);
 }
 
 TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent) {
@@ -343,8 +363,15 @@ TMenuItem* TFmMein::AddFolderMenuItem(const FolderEntry& folder, TMenuItem* pare
     return item;
 }
 
-void TFmMein::AppendFolderContents(const TListedFolder& folder, TMenuItem* head, TTreeNode* node) {
+void TFmMein::AppendFolderContents(const std::string& path, const TListedFolder& folder,
+                                   TMenuItem* head, TTreeNode* node) {
     for (size_t i = 0; i < folder.Entries.size(); ++i) {
+        // Past what the catalogue may hold, the rest is left to the shell.
+        if (CatalogueFull()) {
+            AddCutEntry(path, head, node);
+            return;
+        }
+        FListedEntries += 1;
         const FolderEntry& entry = folder.Entries[i];
         // A subfolder not expanded (a link back to a folder above it) is a
         // single entry like a file.
@@ -354,7 +381,7 @@ void TFmMein::AppendFolderContents(const TListedFolder& folder, TMenuItem* head,
             const int index = FNextIndex;
             TMenuItem* subhead = AddFolderMenuItem(entry, head);
             TTreeNode* child = MakeCatalogueNode(node, *entry.Path, true, index);
-            AppendFolderContents(*sub, subhead, child);
+            AppendFolderContents(*entry.Path, *sub, subhead, child);
             continue;
         }
         AddItemPath(entry.Path, entry.Attributes);
@@ -363,4 +390,50 @@ void TFmMein::AppendFolderContents(const TListedFolder& folder, TMenuItem* head,
         MakeCatalogueNode(node, *entry.Path, entry.IsFolder(), FNextIndex);
         FNextIndex += 1;
     }
+    if (folder.Cut)
+        AddCutEntry(path, head, node);
+}
+
+// An item like any other (its index, image and launch table entry): it
+// opens the folder itself, where the shell shows everything.
+void TFmMein::AddCutEntry(const std::string& folder, TMenuItem* head, TTreeNode* node) {
+    FRootCut = true;
+    AddItemPath(folder, FILE_ATTRIBUTE_DIRECTORY);
+    head->Add(MakeCatalogueItem(kCutEntry, "smn", true));
+    TreeView1->Items()->AddChild(node, std::make_shared<const std::string>(kCutEntry), FNextIndex);
+    FNextIndex += 1;
+}
+
+bool TFmMein::CatalogueFull() const {
+    return FListedEntries >= FCatalogueLimits.Entries;
+}
+
+void TFmMein::SetCatalogueLimits(const TListingLimits& limits) {
+    FCatalogueLimits = limits;
+    FSource->SetLimits(limits);
+}
+
+// Once for each folder, not at every start: the folders told of are kept
+// in the settings. The box comes from the message loop, after the build.
+void TFmMein::TellOfCutFolders() {
+    std::string folders;
+    for (const std::string& root : FCutRoots)
+        if (FToldCutRoots.insert(root).second)
+            folders += root + "\r\n";
+    if (folders.empty())
+        return;
+    const std::string text =
+        "次のフォルダーは項目が多すぎるため、メニューとツリーには一部だけを表示しています。\r\n\r"
+        "\n" +
+        folders +
+        "\r\n省略した所にある「このフォルダーを開く」で、フォルダーそのものを開けます。登録はそのま"
+        "ま残ります。\r\n(表示するのは 1 つのフォルダーにつき " +
+        Grouped(FCatalogueLimits.FolderEntries) + " 項目、全体で " +
+        Grouped(FCatalogueLimits.Entries) + " 項目までです)";
+    const std::weak_ptr<TFmMein*> self = FSelf;
+    PostToUiThread([self, text] {
+        if (const auto alive = self.lock())
+            if (*alive)
+                (*alive)->Inform(text);
+    });
 }

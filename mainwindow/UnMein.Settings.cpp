@@ -8,6 +8,8 @@
 namespace {
 
 const char kSettingsFile[] = "qelmor.ini";
+// The registered folders the user was told were cut, as keys 1, 2, ...
+const char kCutSection[] = "Cut";
 
 } // namespace
 
@@ -20,6 +22,12 @@ void TFmMein::ReadSettings() {
         ComboBox1->SetItemIndex(ini.ReadInteger("Text", "print1", 1));
         ComboBox2->SetItemIndex(ini.ReadInteger("Text", "print2", 0));
         FStartupFile = FStoredPaths.Expand(ini.ReadString("File", "Load", kDefaultListFile));
+        for (int key = 1;; ++key) {
+            const std::string told = ini.ReadString(kCutSection, IntToStr(key), "");
+            if (told.empty())
+                break;
+            FToldCutRoots.insert(FStoredPaths.Expand(told));
+        }
     }
     // The controls only show the globals: a folder mode without an entry
     // selects none and stays in FolderMode.
@@ -36,6 +44,18 @@ void TFmMein::WriteSettings() {
     ini.WriteInteger("Text", "print2", ComboBox2->ItemIndex());
     if (const std::optional<std::string> load = StoredStartupFile())
         ini.WriteString("File", "Load", *load);
+    // Only while a registered folder is cut: otherwise the file holds the
+    // six settings alone.
+    ini.EraseSection(kCutSection);
+    int key = 0;
+    std::set<std::string> left = FToldCutRoots;
+    for (int i = 0; i < FRegistList->Count(); ++i) {
+        const std::string& root = FRegistList->Strings(i);
+        if (!left.erase(root))
+            continue;
+        if (const std::optional<std::string> stored = FStoredPaths.StoredForm(root))
+            ini.WriteString(kCutSection, IntToStr(++key), *stored);
+    }
 }
 
 std::optional<std::string> TFmMein::StoredStartupFile() {

@@ -294,6 +294,7 @@ void TFmMein::CreateComponents() {
     };
     FSource =
         std::make_unique<TCatalogueSource>([this](bool forBuild) { ListingArrived(forBuild); });
+    FSource->SetLimits(FCatalogueLimits);
 }
 
 void TFmMein::CreateRegistrationPage() {

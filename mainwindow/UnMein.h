@@ -171,7 +171,18 @@ public:
     TTreeNode* AddRootNode(const std::string& path, bool isFolder);
     void AppendFolderRoot(const std::string& path, const TListedFolder& contents);
     TMenuItem* AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent);
-    void AppendFolderContents(const TListedFolder& folder, TMenuItem* head, TTreeNode* node);
+    void AppendFolderContents(const std::string& path, const TListedFolder& folder, TMenuItem* head,
+                              TTreeNode* node);
+    // The last entry of a folder whose listing was cut: it opens the folder.
+    void AddCutEntry(const std::string& folder, TMenuItem* head, TTreeNode* node);
+    // Whether the catalogue holds as many listed entries as it may.
+    bool CatalogueFull() const;
+    // What the catalogue may hold (see FCatalogueLimits); kept listings
+    // stay as they were read.
+    void SetCatalogueLimits(const TListingLimits& limits);
+    // Tells the user, once for each, of registered folders that the last
+    // build cut.
+    void TellOfCutFolders();
     std::string DisplayName(const std::string& path, int mode) const;
     std::string DisplayName(const std::string& path, int mode, bool isFolder) const;
     std::string BareFileName(const std::string& path) const;
@@ -251,6 +262,20 @@ public:
     std::set<std::string> FPruneWhenRead;
     // One per entry of FRegistList once a build has run.
     std::vector<TRootShape> FRootShapes;
+    // A registered drive root or a huge share must not fill the memory, nor
+    // a folder of 50,000 files make a menu that takes seconds to open: the
+    // catalogue lists at most this much, and shows where it was cut.
+    static constexpr size_t kCatalogueEntries = 50000;
+    static constexpr size_t kFolderEntries = 5000;
+    TListingLimits FCatalogueLimits{kCatalogueEntries, kFolderEntries};
+    // Entries the build took from listings, against the limit.
+    size_t FListedEntries = 0;
+    // Registered folders that the last build cut, and those the user has
+    // been told of (kept in the settings, so the notice is not repeated at
+    // every start).
+    std::set<std::string> FCutRoots;
+    std::set<std::string> FToldCutRoots;
+    bool FRootCut = false; // the root being added was cut
     // How often roots whose volume is away are asked again.
     UINT FRetryUnavailableMs = 15000;
     bool FRetrying = false; // the retry timer runs

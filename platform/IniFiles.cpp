@@ -129,3 +129,14 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key,
 void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
     WriteString(section, key, value ? "1" : "0");
 }
+
+void TIniFile::EraseSection(const std::string& section) {
+    // A section that holds nothing leaves the file untouched (not even made).
+    wchar_t probe[4] = {};
+    if (GetPrivateProfileSectionW(Wide(section).c_str(), probe, 4, Wide(FFileName).c_str()) == 0)
+        return;
+    FWritten = true;
+    if (FileIsReadOnly(FFileName) || !WritePrivateProfileStringW(Wide(section).c_str(), nullptr,
+                                                                 nullptr, Wide(FFileName).c_str()))
+        throw EIniFileException(FFileName + " に書き込めません");
+}

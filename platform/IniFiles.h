@@ -44,6 +44,9 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     // "1" or "0".
     void WriteBool(const std::string& section, const std::string& key, bool value);
+    // Removes the section with every key in it; one that is not there
+    // leaves the file as it is.
+    void EraseSection(const std::string& section);
 
 private:
     std::string FFileName;

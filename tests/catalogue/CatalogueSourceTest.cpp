@@ -22,7 +22,9 @@ class HeldReader {
 public:
     // The reader keeps the object alive: a reading may end after the test.
     static TCatalogueSource::TReader Of(const std::shared_ptr<HeldReader>& held) {
-        return [held](const std::string& root, bool expand) { return held->Read(root, expand); };
+        return [held](const std::string& root, bool expand, const TListingLimits&) {
+            return held->Read(root, expand);
+        };
     }
     TRootListing Read(const std::string& root, bool expand) {
         HANDLE gate = nullptr;
@@ -144,7 +146,7 @@ TEST(CatalogueSource, AReadingThatFindsWhatIsShownAnnouncesNothing) {
     // The same entries every time, as after a change report that changed
     // nothing: a file written over, a watch that started late.
     std::atomic<int> reads{0};
-    const auto same = [&reads](const std::string& root, bool) {
+    const auto same = [&reads](const std::string& root, bool, const TListingLimits&) {
         ++reads;
         TRootListing listing;
         listing.Presence = TPathPresence::Present;

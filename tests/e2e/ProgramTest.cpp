@@ -486,6 +486,49 @@ TEST_F(Program, ARegisteredFolderShowsAFileWrittenIntoItWhileItRuns) {
     EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(Cp932(watched + "\r\n")));
 }
 
+TEST_F(Program, TellsOnceThatAFolderTooBigForAMenuIsCutAndKeepsItRegistered) {
+    // More files than one folder's menu shows: it is cut, and the first
+    // entry is still the program that sorts first.
+    const std::string big = folder.Folder("big ソ");
+    ASSERT_TRUE(CopyFileW(Wide(WindowsPathOf(DORVANE_MARKER_EXE)).c_str(),
+                          Wide(big + "\\a marker.exe").c_str(), FALSE));
+    for (int i = 0; i < 5000; ++i)
+        folder.File("big ソ\\f" + std::to_string(10000 + i) + ".txt");
+    const std::string list = Cp932(big + "\r\n");
+    folder.File("prog ソ dir\\default.dvn", list);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitUntil(20000, [&] { return !boxes->Texts().empty(); })) << "no notice";
+    const std::string notice = boxes->Texts()[0];
+    EXPECT_NE(notice.find(big), std::string::npos) << Printable(notice);
+    EXPECT_NE(notice.find("項目が多すぎる"), std::string::npos) << Printable(notice);
+
+    ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+    ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, WM_RBUTTONDOWN));
+    HWND menuWindow = WaitForMenuWindow({}, 10000);
+    ASSERT_NE(menuWindow, nullptr) << "no popup menu";
+    PostMenuKey(menuWindow, VK_DOWN);
+    PostMenuKey(menuWindow, VK_RIGHT);
+    const HMENU top = MenuOfWindow(menuWindow);
+    ASSERT_NE(WaitForMenuWindow({top}, 5000), nullptr) << "the submenu did not open";
+    PostMenuKey(menuWindow, VK_RETURN);
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(big + "\\a marker.exe"));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(list));
+
+    // The next start cuts it again and says nothing.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Sleep(4000);
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(list));
+}
+
 TEST_F(Program, SavesWhileTheLogonEndsAndAgainAtExit) {
     folder.File("prog ソ dir\\default.dvn", Cp932(second + "\r\n" + first + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
