@@ -1,10 +1,13 @@
 #include "bench/BenchSupport.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Unicode.h"
 #include "support/IconFixtures.h"
+#include "support/TopWindows.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include <windows.h>
@@ -124,4 +127,59 @@ void PrintVerdict(const std::string& what, double value, double limit, const cha
         std::printf("%s: %.3f %s, limit %.3f %s: target missed by %.3f %s (%.1f %%)\n",
                     what.c_str(), value, unit, limit, unit, value - limit, unit,
                     100.0 * (value - limit) / limit);
+}
+
+std::vector<std::string> Arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide && i < count; ++i)
+        arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::string MakeProgramFolder(const TempFolder& work, const std::string& name,
+                              const std::vector<std::string>& list, const std::string& programExe) {
+    std::string text;
+    for (const std::string& path : list)
+        text += path + "\r\n";
+    const std::optional<std::string> bytes = ToAnsi(text);
+    if (!bytes)
+        throw std::runtime_error("the ANSI code page cannot hold the paths of " + name);
+    work.File(name + "\\default.dvn", *bytes);
+    const std::string exe = work / (name + "\\dorvane.exe");
+    if (!CopyFileW(Wide(WindowsPathOf(programExe)).c_str(), Wide(exe).c_str(), FALSE))
+        throw std::runtime_error("cannot copy " + programExe);
+    return exe;
+}
+
+HWND FindChildWindow(HWND parent, const char* className) {
+    struct Search {
+        const char* ClassName;
+        HWND Found;
+    } search{className, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(param);
+            if (ClassNameOf(hwnd) == search->ClassName) {
+                search->Found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+void AnswerBoxesInThisProcess() {
+    SetMessageBoxHandler([](const TMessageBoxRequest& request) {
+        std::printf("(a message box, answered: %s)\n", request.Text.c_str());
+        std::fflush(stdout);
+        const UINT buttons = request.Type & MB_TYPEMASK;
+        return buttons == MB_YESNOCANCEL || buttons == MB_OKCANCEL ? IDCANCEL
+               : buttons == MB_YESNO                               ? IDNO
+                                                                   : IDOK;
+    });
 }

@@ -37,5 +37,24 @@ double Seconds(const std::function<void()>& work);
 double Median(std::vector<double> values);
 double Best(const std::vector<double>& values);
 
+// The command line's arguments in UTF-8: main's own are in the ANSI code
+// page, which may lack characters of the paths passed to a child.
+std::vector<std::string> Arguments();
+
+// A program folder `name` in `work`: a copy of `programExe` (a path of the
+// build, as the build gives it) and its startup list (code page 932, CR LF
+// after every line); no settings file, so the defaults hold. Returns the
+// copy's path.
+std::string MakeProgramFolder(const TempFolder& work, const std::string& name,
+                              const std::vector<std::string>& list, const std::string& programExe);
+
+// The program's message boxes in this process (a notice that a folder was
+// cut, an error) are printed and answered at once: a benchmark never waits
+// on a box nobody sees.
+void AnswerBoxesInThisProcess();
+
+// The first window of `className` anywhere below `parent`, or null.
+HWND FindChildWindow(HWND parent, const char* className);
+
 // Prints "target met" when value <= limit, else by how much it is missed.
 void PrintVerdict(const std::string& what, double value, double limit, const char* unit);

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     StartComApartment(); // the main thread is in an apartment, as in the program
+    AnswerBoxesInThisProcess();
     const TempFolder folder("dorvane_bench_");
     std::printf("generating the tree in %s\n", folder.Path().c_str());
     std::fflush(stdout);

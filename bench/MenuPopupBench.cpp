@@ -31,6 +31,7 @@
 #include <commctrl.h>
 
 #include "bench/BenchSupport.h"
+#include "bench/HugeData.h"
 #include "platform/Handles.h"
 #include "support/MenuDriver.h"
 #include "launch/ShellLink.h"
@@ -106,7 +107,12 @@ CaseFigures RunCase(TFmMein& form, const std::string& title,
     form.ClearAll();
     for (const std::string& root : roots)
         form.FRegistList->Add(root);
-    const double build = Seconds([&] { form.BuildCatalogue(); });
+    // Folders are listed in the background: the build ends once their
+    // listings are in the catalogue.
+    const double build = Seconds([&] {
+        form.BuildCatalogue();
+        PumpFor(300000, [&] { return form.CatalogueSettled(); });
+    });
     const HWND tray = CallbackWindow()->Handle();
     const UINT id = static_cast<UINT>(form.TrayIcon1->IconID());
 
@@ -233,9 +239,10 @@ SubmenuFigures ProgramSubmenu(TFmMein& form, const std::string& folder, const st
     form.ClearAll();
     form.FRegistList->Add(folder);
     form.BuildCatalogue();
-    // The menu alone is timed: the icons are in place first, so that the
-    // worker asking the shell does not share the processor with it.
-    PumpFor(300000, [&] { return form.IconsComplete(); });
+    // The menu alone is timed: the listing and the icons are in place
+    // first, so that the worker asking the shell does not share the
+    // processor with it.
+    PumpFor(300000, [&] { return form.CatalogueSettled() && form.IconsComplete(); });
     const HWND tray = CallbackWindow()->Handle();
     const UINT id = static_cast<UINT>(form.TrayIcon1->IconID());
     std::vector<double> all;
@@ -355,14 +362,17 @@ void SubmenuVerdicts(const SubmenuFigures& big, const SubmenuFigures& small,
 } // namespace
 
 // Arguments: the number of items (10,000 by default; the expanded layout
-// uses 10 folders of a tenth of it each) and 0 to skip the one-by-one
-// layout.
+// uses 10 folders of a tenth of it each), 0 to skip the one-by-one layout,
+// and the files of the huge folder whose submenu is opened (50,000 by
+// default; 0 skips it).
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const bool oneByOne = argc > 2 ? std::atoi(argv[2]) != 0 : true;
+    const int huge = argc > 3 ? std::max(0, std::atoi(argv[3])) : 50000;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
     StartComApartment(); // the main thread is in an apartment, as in the program
+    AnswerBoxesInThisProcess();
 
     const TempFolder work("dorvane_menu_");
     std::printf("generating %d files in %s\n", 2 * count + 10, work.Path().c_str());
@@ -403,6 +413,17 @@ int main(int argc, char** argv) {
         const BareFigures bareSmall = BareSubmenu(10, "bare native menu, 10 items");
         const BareFigures bareBig = BareSubmenu(1000, "bare native menu, 1,000 items");
         SubmenuVerdicts(big, small, bareBig, bareSmall);
+    }
+    if (huge > 0) {
+        // A folder bigger than a menu can show quickly: its submenu holds
+        // the first entries and one that opens the folder.
+        std::printf("\n");
+        const std::string folder = LayoutFolder("flat", huge);
+        std::printf("\n== Submenu of a registered folder of %d files\n", huge);
+        const SubmenuFigures f = ProgramSubmenu(form, folder, "program, huge folder");
+        const TMenuItem* head = form.PopupMenu1->Items()->Items(0);
+        std::printf("its submenu shows %d entries\n", head->Count());
+        PrintVerdict("huge folder, first opening of its submenu", f.First, 1.0, "s");
     }
     if (oneByOne) {
         const CaseFigures flat =

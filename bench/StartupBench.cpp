@@ -54,18 +54,6 @@ std::string OwnPath() {
     return Utf8(std::wstring_view(exe, n));
 }
 
-// The command line's arguments in UTF-8: main's own are in the ANSI code
-// page, which may lack characters of the paths passed to a child.
-std::vector<std::string> Arguments() {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 0; wide && i < count; ++i)
-        arguments.push_back(Utf8(wide[i]));
-    LocalFree(wide);
-    return arguments;
-}
-
 // What can be seen from outside of a starting program.
 struct Probe {
     bool TrayWindow = false; // the window the tray icon reports to exists
@@ -302,23 +290,6 @@ double TimeBuild(const std::string& listFile, const std::string& resultFile, int
     return seconds;
 }
 
-// `list`: the list file's lines, one path each.
-std::string ProgramFolder(const TempFolder& work, const std::string& name,
-                          const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& path : list)
-        text += path + "\r\n";
-    // The list file is in the ANSI code page.
-    const std::optional<std::string> bytes = ToAnsi(text);
-    if (!bytes)
-        throw std::runtime_error("the ANSI code page cannot hold the paths in " + work.Path());
-    work.File(name + "\\default.dvn", *bytes);
-    const std::string exe = work / (name + "\\dorvane.exe");
-    if (!CopyFileW(Wide(WindowsPathOf(DORVANE_PROGRAM_EXE)).c_str(), Wide(exe).c_str(), FALSE))
-        throw std::runtime_error("cannot copy " + std::string(DORVANE_PROGRAM_EXE));
-    return exe;
-}
-
 // Starts the program `runs` times, each with the settings' defaults.
 std::vector<StartFigures> StartProgram(const std::string& exe, int runs) {
     std::vector<StartFigures> all;
@@ -379,11 +350,11 @@ int Run() {
     const std::vector<std::string> halfList(roots.begin(),
                                             roots.begin() + static_cast<std::ptrdiff_t>(halfCount));
     const int halfFolders = static_cast<int>(std::max<size_t>(1, roots.size() / 2));
-    const std::string full = ProgramFolder(work, "full", roots);
+    const std::string full = MakeProgramFolder(work, "full", roots, DORVANE_PROGRAM_EXE);
     // The same program with the first half of the folders: the memory a
     // further item costs, apart from what any catalogue costs once.
-    const std::string half = ProgramFolder(work, "half", halfList);
-    const std::string empty = ProgramFolder(work, "empty", {});
+    const std::string half = MakeProgramFolder(work, "half", halfList, DORVANE_PROGRAM_EXE);
+    const std::string empty = MakeProgramFolder(work, "empty", {}, DORVANE_PROGRAM_EXE);
     const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
     const std::string listFile = ExtractFileDir(full) + "\\default.dvn";
 

@@ -71,16 +71,6 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-std::vector<std::string> Arguments() {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 0; wide && i < count; ++i)
-        arguments.push_back(Utf8(wide[i]));
-    LocalFree(wide);
-    return arguments;
-}
-
 void SetEnvironment(const char* name, const std::string& value) {
     SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
 }
@@ -304,25 +294,6 @@ private:
     char* FMemory;
 };
 
-HWND FindChild(HWND parent, const char* className) {
-    struct Search {
-        const char* ClassName;
-        HWND Found;
-    } search{className, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(param);
-            if (ClassNameOf(hwnd) == search->ClassName) {
-                search->Found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
 // What the DLL wrote about the calls it slowed.
 struct SlowReport {
     bool Read = false;
@@ -354,22 +325,11 @@ struct ProgramFolder {
     std::string Slow;                  // the registered root on the slow volume, or empty
 };
 
-ProgramFolder MakeProgramFolder(const TempFolder& work, const std::string& name,
-                                const std::vector<std::string>& list,
-                                const std::vector<std::string>& ordinary, const std::string& slow) {
-    std::string text;
-    for (const std::string& path : list)
-        text += path + "\r\n";
-    // The list file is in the ANSI code page (932 here), CR LF.
-    const std::optional<std::string> bytes = ToAnsi(text);
-    if (!bytes)
-        throw std::runtime_error("the ANSI code page cannot hold the paths in " + work.Path());
-    work.File(name + "\\default.dvn", *bytes);
-    ProgramFolder folder{work / (name + "\\dorvane.exe"), ordinary, slow};
-    if (!CopyFileW(Wide(WindowsPathOf(DORVANE_PROGRAM_EXE)).c_str(), Wide(folder.Exe).c_str(),
-                   FALSE))
-        throw std::runtime_error("cannot copy " + std::string(DORVANE_PROGRAM_EXE));
-    return folder;
+ProgramFolder MakeVolumesProgram(const TempFolder& work, const std::string& name,
+                                 const std::vector<std::string>& list,
+                                 const std::vector<std::string>& ordinary,
+                                 const std::string& slow) {
+    return {MakeProgramFolder(work, name, list, DORVANE_PROGRAM_EXE), ordinary, slow};
 }
 
 struct StartFigures {
@@ -444,7 +404,7 @@ StartFigures TimeStart(const ProgramFolder& program, DWORD slowMs, const std::st
     }
     figures.Ready = since();
 
-    const HWND treeWindow = FindChild(main, "SysTreeView32");
+    const HWND treeWindow = FindChildWindow(main, "SysTreeView32");
     if (!treeWindow)
         throw std::runtime_error("the main window has no tree");
     const RemoteTree tree(child.Handle(), treeWindow);
@@ -646,8 +606,8 @@ int Run() {
     const std::string slow = MakeSlowFolder(volume.Path());
     // The slow folder between ordinary ones: those after it must not wait.
     const std::vector<std::string> list = {ordinary[0], slow, ordinary[1], ordinary[2]};
-    const ProgramFolder withList = MakeProgramFolder(work, "list", list, ordinary, slow);
-    const ProgramFolder empty = MakeProgramFolder(work, "empty", {}, {}, "");
+    const ProgramFolder withList = MakeVolumesProgram(work, "list", list, ordinary, slow);
+    const ProgramFolder empty = MakeVolumesProgram(work, "empty", {}, {}, "");
     const std::string report = work / "slow-report.txt";
     SetEnvironment("DORVANE_SLOW_FOLDER", volume.Path());
 

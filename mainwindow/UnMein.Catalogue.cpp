@@ -20,7 +20,7 @@ const char* const kUnavailableMark = " (未接続)";
 // After the name of a registered path whose volume has not answered yet.
 const char* const kReadingMark = " (読み込み中)";
 // The last entry of a folder cut for the catalogue's limits.
-const char* const kCutEntry = "このフォルダーを開く (以下省略)";
+const char* const kCutEntry = "このフォルダを開く (以下省略)";
 
 // 50000 as "50,000", as the notice shows counts.
 std::string Grouped(size_t count) {
@@ -423,11 +423,11 @@ void TFmMein::TellOfCutFolders() {
     if (folders.empty())
         return;
     const std::string text =
-        "次のフォルダーは項目が多すぎるため、メニューとツリーには一部だけを表示しています。\r\n\r"
+        "次のフォルダは項目が多すぎるため、メニューとツリーには一部だけを表示しています。\r\n\r"
         "\n" +
         folders +
-        "\r\n省略した所にある「このフォルダーを開く」で、フォルダーそのものを開けます。登録はそのま"
-        "ま残ります。\r\n(表示するのは 1 つのフォルダーにつき " +
+        "\r\n省略した所にある「このフォルダを開く」で、フォルダそのものを開けます。登録はそのま"
+        "ま残ります。\r\n(表示するのは 1 つのフォルダにつき " +
         Grouped(FCatalogueLimits.FolderEntries) + " 項目、全体で " +
         Grouped(FCatalogueLimits.Entries) + " 項目までです)";
     const std::weak_ptr<TFmMein*> self = FSelf;

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char kCutEntry[] = "このフォルダーを開く (以下省略)";
+const char kCutEntry[] = "このフォルダを開く (以下省略)";
 
 std::vector<std::string> Paths(const std::vector<FolderEntry>& entries) {
     std::vector<std::string> paths;
@@ -198,7 +198,7 @@ TEST_F(CatalogueLimits, AFolderPastTheLimitsEndsWhereItIsCutAndTheUserIsToldOnce
     EXPECT_NE(first.Text.find(big), std::string::npos) << first.Text;
     EXPECT_NE(first.Text.find(small), std::string::npos) << "cut by the whole's limit";
     EXPECT_NE(first.Text.find("項目が多すぎる"), std::string::npos) << first.Text;
-    EXPECT_NE(first.Text.find("「このフォルダーを開く」"), std::string::npos) << first.Text;
+    EXPECT_NE(first.Text.find("「このフォルダを開く」"), std::string::npos) << first.Text;
 
     // The menu: the first five of big's entries, then the entry that opens
     // it; b lost its last file; small only has that entry.
