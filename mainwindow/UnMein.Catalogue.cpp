@@ -21,6 +21,11 @@ const char* const kUnavailableMark = " (未接続)";
 const char* const kReadingMark = " (読み込み中)";
 // The last entry of a folder cut for the catalogue's limits.
 const char* const kCutEntry = "このフォルダを開く (以下省略)";
+// The notice of cut folders: the head, their paths, the tail, the limits.
+const char* const kCutNoticeHead =
+    "次のフォルダは項目が多すぎるため、メニューとツリーには一部だけを表示しています。";
+const char* const kCutNoticeTail = "省略した所にある「このフォルダを開く」で、フォルダそのものを開"
+                                   "けます。登録はそのまま残ります。";
 
 // 50000 as "50,000", as the notice shows counts.
 std::string Grouped(size_t count) {
@@ -373,8 +378,8 @@ void TFmMein::AppendFolderContents(const std::string& path, const TListedFolder&
         }
         FListedEntries += 1;
         const FolderEntry& entry = folder.Entries[i];
-        // A subfolder not expanded (a link back to a folder above it) is a
-        // single entry like a file.
+        // A subfolder not expanded (a link back to a folder above it, or
+        // one past the limits) is a single entry like a file.
         if (const TListedFolder* sub = folder.Expansion(i)) {
             if (sub->Entries.empty())
                 continue;
@@ -422,14 +427,11 @@ void TFmMein::TellOfCutFolders() {
             folders += root + "\r\n";
     if (folders.empty())
         return;
-    const std::string text =
-        "次のフォルダは項目が多すぎるため、メニューとツリーには一部だけを表示しています。\r\n\r"
-        "\n" +
-        folders +
-        "\r\n省略した所にある「このフォルダを開く」で、フォルダそのものを開けます。登録はそのま"
-        "ま残ります。\r\n(表示するのは 1 つのフォルダにつき " +
-        Grouped(FCatalogueLimits.FolderEntries) + " 項目、全体で " +
-        Grouped(FCatalogueLimits.Entries) + " 項目までです)";
+    const std::string limits = "(表示するのは 1 つのフォルダにつき " +
+                               Grouped(FCatalogueLimits.FolderEntries) + " 項目、全体で " +
+                               Grouped(FCatalogueLimits.Entries) + " 項目までです)";
+    const std::string text = std::string(kCutNoticeHead) + "\r\n\r\n" + folders + "\r\n" +
+                             kCutNoticeTail + "\r\n" + limits;
     const std::weak_ptr<TFmMein*> self = FSelf;
     PostToUiThread([self, text] {
         if (const auto alive = self.lock())
