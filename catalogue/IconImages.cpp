@@ -41,7 +41,23 @@ void TIconImages::Recycle() {
 void TIconImages::CommitOverRecycled(std::vector<int>& staged) {
     const std::vector<int> recycled = std::move(FRecycled);
     FRecycled.clear();
-    const size_t kept = std::min(recycled.size(), staged.size());
+    size_t kept = std::min(recycled.size(), staged.size());
+    // Redrawing an image in place is a call of the list's own: a copy for a
+    // picture drawn through its mask (a few microseconds), a drawing for
+    // one with alpha (hundreds under Wine). When a folder's arrival moves
+    // thousands of those, the list is cut at the first change and the rest
+    // goes in anew in strips, about ten microseconds an image.
+    constexpr size_t kStripImagesPerDrawing = 32;
+    size_t firstChange = 0;
+    while (firstChange < kept && recycled[firstChange] == staged[firstChange])
+        ++firstChange;
+    size_t drawings = 0;
+    for (size_t index = firstChange; index < kept; ++index)
+        if (recycled[index] != staged[index] && staged[index] >= 0 &&
+            FPictures->KindOf(staged[index]) == TIconPictures::Kind::Alpha)
+            drawings += 1;
+    if (drawings * kStripImagesPerDrawing > kept - firstChange)
+        kept = firstChange;
     FShown.assign(recycled.begin(), recycled.begin() + static_cast<std::ptrdiff_t>(kept));
     for (size_t index = 0; index < kept; ++index) {
         const int picture = staged[index];
@@ -71,9 +87,26 @@ void TIconImages::Commit() {
         CommitOverRecycled(staged);
     if (staged.empty())
         return;
+    // A run of pictures kept as pixels (and blanks) goes in strips whole as
+    // soon as one of them has alpha: the others among them are drawn there
+    // too, so that the run is one strip, not a strip (and a growth of the
+    // list) for each picture with alpha. Other runs are copied.
+    const auto pixels = [&](int picture) {
+        return picture < 0 || FPictures->KindOf(picture) != TIconPictures::Kind::Icon;
+    };
     std::vector<bool> inStrips(staged.size());
-    for (size_t k = 0; k < staged.size(); ++k)
-        inStrips[k] = staged[k] >= 0 && FPictures->KindOf(staged[k]) == TIconPictures::Kind::Alpha;
+    for (size_t k = 0; k < staged.size();) {
+        size_t end = k;
+        bool alpha = false;
+        while (end < staged.size() && pixels(staged[end]) == pixels(staged[k])) {
+            alpha = alpha || (staged[end] >= 0 &&
+                              FPictures->KindOf(staged[end]) == TIconPictures::Kind::Alpha);
+            ++end;
+        }
+        for (size_t i = k; i < end; ++i)
+            inStrips[i] = alpha && pixels(staged[k]);
+        k = end;
+    }
     size_t k = 0;
     while (k < staged.size()) {
         size_t end = k;
@@ -180,6 +213,17 @@ TIconImages::Bitmaps TIconImages::DrawStrip(const int* pictures, size_t count) c
     auto* maskOut = static_cast<std::uint8_t*>(maskBits);
     std::memset(maskOut, 0, maskStride * height);
     for (size_t k = 0; k < count; ++k) {
+        const size_t left = k * width;
+        if (pictures[k] < 0) {
+            // A blank image: transparent through its mask and its alpha.
+            for (size_t y = 0; y < height; ++y) {
+                std::memset(colorOut + (y * rowPixels + left) * 4, 0, width * 4);
+                for (size_t column = left; column < left + width; ++column)
+                    maskOut[y * maskStride + column / 8] |=
+                        static_cast<std::uint8_t>(0x80u >> (column % 8));
+            }
+            continue;
+        }
         const std::uint8_t* colorIn = FPictures->ColorRows(pictures[k]);
         const std::uint8_t* maskIn = FPictures->MaskRows(pictures[k]);
         // A picture drawn through its mask gets the same in an alpha
@@ -187,7 +231,6 @@ TIconImages::Bitmaps TIconImages::DrawStrip(const int* pictures, size_t count) c
         // drawn through its alpha channel when another picture replaces it
         // (so Wine's list does), and a picture without one would vanish.
         const bool plain = FPictures->KindOf(pictures[k]) == TIconPictures::Kind::Plain;
-        const size_t left = k * width;
         for (size_t y = 0; y < height; ++y) {
             std::uint8_t* row = colorOut + (y * rowPixels + left) * 4;
             std::memcpy(row, colorIn + y * width * 4, width * 4);
@@ -225,8 +268,14 @@ bool TIconImages::AddStrip(const std::vector<int>& staged, size_t begin, size_t 
         return false;
     }
     FShown.resize(static_cast<size_t>(first) + count, -1);
-    for (size_t k = begin; k < end; ++k)
-        FShown[static_cast<size_t>(first) + (k - begin)] = staged[k];
+    for (size_t k = begin; k < end; ++k) {
+        const int index = first + static_cast<int>(k - begin);
+        FShown[static_cast<size_t>(index)] = staged[k];
+        // A blank or a picture with a mask drawn here is a source for
+        // later copies.
+        if (staged[k] < 0 || FPictures->KindOf(staged[k]) == TIconPictures::Kind::Plain)
+            FShownAt.emplace(staged[k], index);
+    }
     return true;
 }
 

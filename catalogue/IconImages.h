@@ -6,7 +6,7 @@
 // Wine several requests to its server); copying an image inside the list
 // costs almost nothing. So every picture drawn through its mask is drawn
 // once, the rest copied from it. A picture with an alpha channel loses it
-// when copied inside the list, so runs of those are drawn from their
+// when copied inside the list, so runs that hold those are drawn from their
 // pixels into strips instead, each strip added in one call.
 //
 // User-interface thread only.
@@ -43,8 +43,10 @@ public:
     // The catalogue is made anew over the images the list holds: staging
     // starts again at position 0, and the next Commit redraws only the
     // images whose picture changed, then drops the images left over. Under
-    // Wine drawing one image costs about 150 microseconds, so a remake of
-    // thousands of items that show the same pictures costs almost nothing.
+    // Wine drawing one image costs hundreds of microseconds, so a remake of
+    // thousands of items that show the same pictures costs almost nothing;
+    // when thousands of images with alpha would be drawn, the list is cut
+    // at the first change and the rest added anew in strips.
     void Recycle();
 
 private:
@@ -52,7 +54,8 @@ private:
         GdiObjectHandle Color;
         GdiObjectHandle Mask;
     };
-    // The pictures (none of kind Icon) side by side, with their masks.
+    // The pictures (none of kind Icon; -1 blank) side by side, with their
+    // masks.
     Bitmaps DrawStrip(const int* pictures, size_t count) const;
     // Appends the images of staged[begin, end), all drawn in strips, a
     // strip at a time (one by one where the list refuses a strip).

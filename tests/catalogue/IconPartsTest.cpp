@@ -331,3 +331,73 @@ TEST_F(IconPictures, APictureAppliedChangesItsImageAlone) {
 }
 
 } // namespace
+
+// A remake over kept images: images with masks that move are redrawn in
+// place (copied); when the moved ones have alpha among them, the list is
+// cut at the first change and the rest goes in anew. Either way each image
+// shows its own picture, and pictures that arrive later still land on
+// their image alone.
+TEST_F(IconPictures, ARemakeOverKeptImagesShowsEachImagesPicture) {
+    auto store = std::make_shared<TIconPictures>(kSize, kSize);
+    const int red = store->Store(Copy("red"));
+    const int green = store->Store(Copy("green"));
+    const int yellow = store->Store(Copy("yellow"));
+    const int big = store->Store(Copy("big red"));
+    const std::map<int, Look> looks = {{red, LookOf(Icons["red"].get())},
+                                       {green, LookOf(Icons["green"].get())},
+                                       {yellow, LookOf(Icons["yellow"].get())},
+                                       {big, LookOf(Icons["big red"].get())},
+                                       {-1, LookOf(nullptr)}};
+    // Documents with masks, programs with alpha among them or not, and one
+    // picture of another size.
+    const auto pattern = [&](int count, bool alpha) {
+        const std::vector<int> cycle =
+            alpha ? std::vector<int>{red, green, yellow} : std::vector<int>{green, yellow, green};
+        std::vector<int> pictures;
+        for (int i = 0; i < count; ++i)
+            pictures.push_back(i == 7 ? big : cycle[static_cast<size_t>(i) % 3]);
+        return pictures;
+    };
+    const auto expectShown = [&](TImageList& list, const std::vector<int>& shown,
+                                 const std::string& when) {
+        ASSERT_EQ(list.Count(), static_cast<int>(shown.size())) << when;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Look& look = looks.at(shown[i]);
+            const int index = static_cast<int>(i);
+            ASSERT_EQ(Differences(RenderImage(list.Handle(), index, kSize), look.Normal), 0)
+                << when << ": image " << i << " shows picture " << shown[i];
+            ASSERT_EQ(Differences(RenderImage(list.Handle(), index, kSize, ILD_MASK), look.Mask), 0)
+                << when << ": mask of image " << i;
+        }
+    };
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "masks only");
+        const int moved = 600;
+        TImageList list(nullptr, kSize, kSize);
+        TIconImages images(&list, store);
+        std::vector<int> shown = pattern(moved + 10, alpha);
+        for (int picture : shown)
+            images.Stage(picture);
+        images.Commit();
+        ASSERT_NO_FATAL_FAILURE(expectShown(list, shown, "first"));
+
+        // Ten stay, two new blank ones come, the rest moves by two (every
+        // moved image shows another picture) and the last five go.
+        images.Recycle();
+        std::vector<int> remade(shown.begin(), shown.begin() + 10);
+        remade.insert(remade.end(), {-1, -1});
+        remade.insert(remade.end(), shown.begin() + 10, shown.end() - 5);
+        for (int picture : remade)
+            images.Stage(picture);
+        images.Commit();
+        ASSERT_NO_FATAL_FAILURE(expectShown(list, remade, "remade"));
+
+        // Their pictures arrive: each lands on its own image, copied or drawn.
+        const int arrivals[] = {green, red};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(images.Apply(10 + i, arrivals[i]));
+            remade[static_cast<size_t>(10 + i)] = arrivals[i];
+        }
+        ASSERT_NO_FATAL_FAILURE(expectShown(list, remade, "arrived"));
+    }
+}
