@@ -166,10 +166,12 @@ void TIconImages::AppendImage(int picture) {
 
 void TIconImages::AddStrips(const std::vector<int>& staged, size_t begin, size_t end) {
     // Each strip grows the list once, and growing copies all of it: strips
-    // big enough for a whole catalogue of thousands of items make that one
-    // copy (a rebuild of 10,000 items spent most of its time in 40 copies of
-    // 256), while a strip's bitmap stays a passing 16 MB at most.
-    constexpr size_t kStrip = 16384;
+    // of thousands make a few copies for a catalogue of 10,000 items (a
+    // rebuild of that size spent most of its time in 40 copies of 256),
+    // while a strip's bitmap, drawn and then handed over, stays a passing
+    // 4 MB: a remake that redraws most images in strips adds no more than
+    // that to the program's peak.
+    constexpr size_t kStrip = 4096;
     for (size_t k = begin; k < end; k += kStrip) {
         const size_t stop = std::min(end, k + kStrip);
         if (!AddStrip(staged, k, stop)) {
