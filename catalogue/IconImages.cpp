@@ -7,6 +7,14 @@
 #include "platform/ImgList.h"
 #include "platform/SysUtils.h"
 
+namespace {
+
+// Drawing one image with alpha in place costs about as much as adding 32
+// images in strips (under Wine hundreds of microseconds against about ten).
+constexpr size_t kStripImagesPerDrawing = 32;
+
+} // namespace
+
 TIconImages::TIconImages(TImageList* images, std::shared_ptr<const TIconPictures> pictures)
     : FImages(images), FPictures(std::move(pictures)) {}
 
@@ -47,7 +55,6 @@ void TIconImages::CommitOverRecycled(std::vector<int>& staged) {
     // one with alpha (hundreds under Wine). When a folder's arrival moves
     // thousands of those, the list is cut at the first change and the rest
     // goes in anew in strips, about ten microseconds an image.
-    constexpr size_t kStripImagesPerDrawing = 32;
     size_t firstChange = 0;
     while (firstChange < kept && recycled[firstChange] == staged[firstChange])
         ++firstChange;
@@ -56,7 +63,11 @@ void TIconImages::CommitOverRecycled(std::vector<int>& staged) {
         if (recycled[index] != staged[index] && staged[index] >= 0 &&
             FPictures->KindOf(staged[index]) == TIconPictures::Kind::Alpha)
             drawings += 1;
-    if (drawings * kStripImagesPerDrawing > kept - firstChange)
+    // Past a few strips' worth, each strip's growth copies a list of tens
+    // of thousands of images: drawing in place costs less then.
+    constexpr size_t kCutAtMost = 16384;
+    const size_t moved = kept - firstChange;
+    if (drawings * kStripImagesPerDrawing > moved && moved <= kCutAtMost)
         kept = firstChange;
     FShown.assign(recycled.begin(), recycled.begin() + static_cast<std::ptrdiff_t>(kept));
     for (size_t index = 0; index < kept; ++index) {
@@ -87,24 +98,27 @@ void TIconImages::Commit() {
         CommitOverRecycled(staged);
     if (staged.empty())
         return;
-    // A run of pictures kept as pixels (and blanks) goes in strips whole as
-    // soon as one of them has alpha: the others among them are drawn there
+    // A run of pictures kept as pixels (and blanks) with many that have
+    // alpha goes in strips whole: the others among them are drawn there
     // too, so that the run is one strip, not a strip (and a growth of the
     // list) for each picture with alpha. Other runs are copied.
     const auto pixels = [&](int picture) {
         return picture < 0 || FPictures->KindOf(picture) != TIconPictures::Kind::Icon;
     };
+    const auto isAlpha = [&](int picture) {
+        return picture >= 0 && FPictures->KindOf(picture) == TIconPictures::Kind::Alpha;
+    };
     std::vector<bool> inStrips(staged.size());
     for (size_t k = 0; k < staged.size();) {
         size_t end = k;
-        bool alpha = false;
-        while (end < staged.size() && pixels(staged[end]) == pixels(staged[k])) {
-            alpha = alpha || (staged[end] >= 0 &&
-                              FPictures->KindOf(staged[end]) == TIconPictures::Kind::Alpha);
-            ++end;
-        }
+        size_t alphas = 0;
+        while (end < staged.size() && pixels(staged[end]) == pixels(staged[k]))
+            alphas += isAlpha(staged[end++]) ? 1 : 0;
+        // A few pictures with alpha among thousands of blanks (a first
+        // build) go in strips of their own; the rest is copied.
+        const bool whole = pixels(staged[k]) && alphas * kStripImagesPerDrawing > end - k;
         for (size_t i = k; i < end; ++i)
-            inStrips[i] = alpha && pixels(staged[k]);
+            inStrips[i] = whole || isAlpha(staged[i]);
         k = end;
     }
     size_t k = 0;
