@@ -183,3 +183,22 @@ void AnswerBoxesInThisProcess() {
                                                                    : IDOK;
     });
 }
+
+std::string AnswerBox(HWND box) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    const int button = GetDlgItem(box, IDCANCEL) ? IDCANCEL : IDOK;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    return Utf8(text);
+}
+
+int RunBenchmark(const char* name, const std::function<int()>& run) {
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        return 1;
+    }
+}

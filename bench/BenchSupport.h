@@ -53,6 +53,15 @@ std::string MakeProgramFolder(const TempFolder& work, const std::string& name,
 // on a box nobody sees.
 void AnswerBoxesInThisProcess();
 
+// Presses a message box's Cancel (or its OK), in another process too, and
+// returns what it said.
+std::string AnswerBox(HWND box);
+
+// A benchmark's `run`, with an error it raises printed under `name` and
+// turned into exit code 1: caught, so that the stack unwinds and a child
+// still running is ended and the generated files go.
+int RunBenchmark(const char* name, const std::function<int()>& run);
+
 // The first window of `className` anywhere below `parent`, or null.
 HWND FindChildWindow(HWND parent, const char* className);
 

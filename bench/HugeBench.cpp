@@ -76,12 +76,7 @@ public:
         for (HWND box : TopLevelWindows(FProcess, "#32770")) {
             if (!IsWindowVisible(box) || !FAnswered.insert(box).second)
                 continue;
-            wchar_t text[1024] = {};
-            GetDlgItemTextW(box, 0xFFFF, text, 1024);
-            const int button = GetDlgItem(box, IDCANCEL) ? IDCANCEL : IDOK;
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-            Texts.push_back(std::string(when) + ": " + Utf8(text));
+            Texts.push_back(std::string(when) + ": " + AnswerBox(box));
         }
     }
     std::vector<std::string> Texts;
@@ -570,14 +565,6 @@ int Run() {
 
 } // namespace
 
-// Caught here so that the stack unwinds: a child still running is ended and
-// the program folders go.
 int main() {
-    try {
-        return Run();
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "bench_huge: %s\n", e.what());
-        return 1;
-    }
+    return RunBenchmark("bench_huge", Run);
 }

@@ -451,14 +451,6 @@ int Run() {
 
 } // namespace
 
-// Caught here so that the stack unwinds: a child still running is ended and
-// the generated files go.
 int main() {
-    try {
-        return Run();
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "bench_startup: %s\n", e.what());
-        return 1;
-    }
+    return RunBenchmark("bench_startup", Run);
 }

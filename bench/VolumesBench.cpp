@@ -89,16 +89,6 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-// Presses a message box's Cancel (or its OK) and returns what it said.
-std::string AnswerBox(HWND box) {
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 1024);
-    const int button = GetDlgItem(box, IDCANCEL) ? IDCANCEL : IDOK;
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    return Utf8(text);
-}
-
 // One stretch in which a window did not answer.
 struct Unanswered {
     double Start = 0;  // seconds from the child's creation
@@ -772,14 +762,6 @@ int Run() {
 
 } // namespace
 
-// Caught here so that the stack unwinds: a child still running is ended and
-// the generated files go.
 int main() {
-    try {
-        return Run();
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "bench_volumes: %s\n", e.what());
-        return 1;
-    }
+    return RunBenchmark("bench_volumes", Run);
 }
