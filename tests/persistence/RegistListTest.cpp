@@ -197,9 +197,9 @@ TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
 TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
     // Noise lines of any bytes but the line ends and NUL, each with a '|',
     // which no path can hold (its volume says so); real paths between them, each on a
-    // line of its own; any of the three line ends; after a NUL, a path
-    // that must not be read. Exactly the real paths before the NUL load, in
-    // their order.
+    // line of its own; any of the three line ends; a NUL, which ends only
+    // its line, and a path after it. Exactly the real paths load, in their
+    // order.
     const std::vector<std::string> real = {a, b, sub};
     std::vector<std::string> realBytes;
     for (const std::string& path : real)
@@ -233,8 +233,10 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
             }
             bytes += ends[random() % 3];
         }
-        if (random() % 2)
+        if (random() % 2) {
             bytes += std::string(1, '\0') + Cp932(a) + "\r\n";
+            expected.push_back(a);
+        }
         const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
         form->LoadRegistList(path);
         ASSERT_TRUE(SettleCatalogue(*form));
