@@ -4,7 +4,7 @@
 
 TCatalogueSource::TCatalogueSource(TArrived arrived, TReader reader)
     : FArrived(std::move(arrived)), FReader(std::move(reader)),
-      FSelf(std::make_shared<TCatalogueSource*>(this)) {
+      FSelf(std::make_shared<TCatalogueSource*>(this)), FQueues(VolumeRoot, kReadersPerVolume) {
     StartUiThreadQueue();
 }
 
@@ -67,34 +67,61 @@ void TCatalogueSource::Read(const TKey& key, TEntry& entry) {
         return;
     }
     const std::weak_ptr<TCatalogueSource*> self = FSelf;
-    // Each root has its own thread: a root on a volume that hangs holds up
-    // no other root, on its volume or elsewhere.
+    // Each root has its own queue, and the roots of a volume share a few
+    // threads: a root that hangs holds up no other root elsewhere and only
+    // one reader of its own volume, and a list of 100,000 roots starts no
+    // more threads than that.
     // The reading is compared there with what is shown: a report of a
     // change that changed nothing (a file written over, a watch that
     // started late, a volume still away) costs no remake.
-    const bool queued = FQueues.Run(
-        key.Root, [self, key, reader = FReader, limits = FLimits, shown = entry.Listing] {
-            // A reading that fails shows the root as away: it is read again
-            // with the next change, never left waiting for an answer.
-            TRootListing read;
-            try {
-                read = reader(key.Root, key.Expand, limits);
-            } catch (...) {
-                read = TRootListing();
-            }
-            TListing listing;
-            if (!shown || !SameListing(*shown, read))
-                listing = std::make_shared<const TRootListing>(std::move(read));
-            PostToUiThread([self, key, listing] {
-                if (const auto alive = self.lock())
-                    if (*alive)
-                        (*alive)->Arrive(key, listing);
-            });
+    // Handed over with the others of this turn of the message loop: a build
+    // asks for thousands of roots, and the readers already at work are then
+    // interrupted once, not once per root.
+    if (FHandOver.empty())
+        PostToUiThread([self] {
+            if (const auto alive = self.lock())
+                if (*alive)
+                    (*alive)->HandOver();
         });
-    if (!queued)
-        return;
+    FHandOver.emplace_back(key.Root,
+                           [self, key, reader = FReader, limits = FLimits, shown = entry.Listing] {
+                               // A reading that fails shows the root as away: it is read again
+                               // with the next change, never left waiting for an answer.
+                               TRootListing read;
+                               try {
+                                   read = reader(key.Root, key.Expand, limits);
+                               } catch (...) {
+                                   read = TRootListing();
+                               }
+                               TListing listing;
+                               if (!shown || !SameListing(*shown, read))
+                                   listing = std::make_shared<const TRootListing>(std::move(read));
+                               PostToUiThread([self, key, listing] {
+                                   if (const auto alive = self.lock())
+                                       if (*alive)
+                                           (*alive)->Arrive(key, listing);
+                               });
+                           });
+    FHandOverKeys.push_back(key);
     entry.InFlight = true;
     ++FReading;
+}
+
+void TCatalogueSource::HandOver() {
+    std::vector<TKey> keys;
+    keys.swap(FHandOverKeys);
+    const std::vector<bool> queued = FQueues.RunAll(std::move(FHandOver));
+    FHandOver.clear();
+    // No thread could take them: they are not being read after all.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (queued[i])
+            continue;
+        const auto found = FEntries.find(keys[i]);
+        if (found != FEntries.end() && found->second.InFlight) {
+            found->second.InFlight = false;
+            --FReading;
+        }
+    }
 }
 
 void TCatalogueSource::Arrive(const TKey& key, TListing listing) {

@@ -75,11 +75,18 @@ private:
     void Read(const TKey& key, TEntry& entry);
     // `listing` null: the reading found what was shown.
     void Arrive(const TKey& key, TListing listing);
+    // Hands the readings asked for since the last call to the queues.
+    void HandOver();
 
     TArrived FArrived;
     TReader FReader;
     TListingLimits FLimits;
+    // Threads reading the roots of one volume at once.
+    static constexpr size_t kReadersPerVolume = 8;
     std::map<TKey, TEntry> FEntries;
+    // Readings asked for and not yet handed to the queues.
+    std::vector<std::pair<std::string, std::function<void()>>> FHandOver;
+    std::vector<TKey> FHandOverKeys;
     int FReading = 0;
     // Answers to a source that is gone are dropped.
     std::shared_ptr<TCatalogueSource*> FSelf;

@@ -153,7 +153,9 @@ std::wstring OpenPath(const std::string& root) {
 }
 
 // "C:" or "\\SERVER\SHARE": roots on one volume are opened one after the
-// other, so that a volume that hangs holds up only its own roots.
+// other, so that a volume that hangs holds up only its own roots. A relative
+// or rooted path ("..\runs", "\tmp") is on the current folder's volume: all
+// of them share one opener, however many the list holds.
 std::wstring VolumeOf(const std::wstring& key) {
     if (key.size() >= 2 && key[1] == L':')
         return key.substr(0, 2);
@@ -163,7 +165,7 @@ std::wstring VolumeOf(const std::wstring& key) {
             return key;
         return key.substr(0, key.find(L'\\', server + 1));
     }
-    return key;
+    return std::wstring();
 }
 
 // On the user-interface thread.

@@ -162,7 +162,7 @@ std::string VolumeRoot(const std::string& path) {
     return std::string();
 }
 
-TPathPresence ProbePath(const std::string& path, DWORD* attributes) {
+TPathPresence ProbePath(const std::string& path, DWORD* attributes, TVolumesAsked* volumes) {
     const DWORD found = GetFileAttributesW(Wide(path).c_str());
     if (attributes)
         *attributes = found;
@@ -179,9 +179,19 @@ TPathPresence ProbePath(const std::string& path, DWORD* attributes) {
     // A relative path is looked up in the current folder, which is there.
     if (root.empty())
         return TPathPresence::Missing;
-    return GetFileAttributesW(Wide(root).c_str()) != INVALID_FILE_ATTRIBUTES
-               ? TPathPresence::Missing
-               : TPathPresence::Unreachable;
+    const auto answers = [&root] {
+        return GetFileAttributesW(Wide(root).c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    bool answered = false;
+    if (!volumes) {
+        answered = answers();
+    } else if (const auto asked = volumes->find(root); asked != volumes->end()) {
+        answered = asked->second;
+    } else {
+        answered = answers();
+        volumes->emplace(root, answered);
+    }
+    return answered ? TPathPresence::Missing : TPathPresence::Unreachable;
 }
 
 std::string LastFolderName(const std::string& path) {

@@ -2,6 +2,7 @@
 // code page; a backslash, colon or dot counts only as a single-byte character.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ bool PathExists(const std::string& path);
 // `attributes`, when given, receives the path's attributes (present) or
 // INVALID_FILE_ATTRIBUTES: a caller that needs both asks the volume once.
 enum class TPathPresence { Present, Missing, Unreachable };
-TPathPresence ProbePath(const std::string& path, DWORD* attributes = nullptr);
+// Volume roots already asked whether they answer, so that judging many
+// missing paths on one volume asks its root once.
+using TVolumesAsked = std::map<std::string, bool>;
+TPathPresence ProbePath(const std::string& path, DWORD* attributes = nullptr,
+                        TVolumesAsked* volumes = nullptr);
 // The root of the path's volume with its backslash ("C:\",
 // "\\server\share\"); empty for a relative path.
 std::string VolumeRoot(const std::string& path);

@@ -12,6 +12,10 @@
 
 #include <dbt.h>
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
 namespace {
 
 const char* const kShortcutSuffix = "へのショートカット";
@@ -21,6 +25,11 @@ const char* const kUnavailableMark = " (未接続)";
 const char* const kReadingMark = " (読み込み中)";
 // The last entry of a folder cut for the catalogue's limits.
 const char* const kCutEntry = "このフォルダを開く (以下省略)";
+// The last root entry when the list holds more roots than are shown.
+const char* const kRootsCutEntry = "以下省略 (残りの登録は一覧ファイルにあります)";
+const char* const kRootsCutNotice =
+    "登録が多すぎるため、メニューとツリーには最初の %s 件だけを表示しています。\r\n\r\n"
+    "残りの登録も一覧ファイルにそのまま残ります。";
 // The notice of cut folders: the head, their paths, the tail, the limits.
 const char* const kCutNoticeHead =
     "次のフォルダは項目が多すぎるため、メニューとツリーには一部だけを表示しています。";
@@ -98,10 +107,16 @@ void TFmMein::MakeCatalogue() {
     FNextIndex = 0;
     FListedEntries = 0;
     FCutRoots.clear();
+    const int shown = std::min(FRegistList->Count(), RootLimit());
+    FRootsCut = shown < FRegistList->Count();
+    if (!FRootsCut)
+        FToldRootsCut = false; // cut again one day, it is told again
     TreeView1->Items()->BeginUpdate();
     try {
-        for (int i = 0; i < FRegistList->Count(); ++i)
+        for (int i = 0; i < shown; ++i)
             AddRootItems(FRegistList->Strings(i), FRootShapes[static_cast<size_t>(i)]);
+        if (FRootsCut)
+            AddRootsCutEntry();
     } catch (...) {
         TreeView1->Items()->EndUpdate();
         FIcons->Commit();
@@ -156,11 +171,18 @@ bool TFmMein::KeepFoldersWhole() const {
 }
 
 void TFmMein::AppendRoot(const std::string& path) {
-    WatchRegisteredFolders();
     const TRootShape shape = CurrentShape();
     // The registration list holds the path already: its shape goes beside it.
     if (FRootShapes.size() + 1 == static_cast<size_t>(FRegistList->Count()))
         FRootShapes.push_back(shape);
+    // Past the roots shown it is one more left out: the catalogue is made
+    // anew once, to end with the entry that says so.
+    if (FRegistList->Count() > RootLimit()) {
+        ClearCatalogueForRemake();
+        MakeCatalogue();
+        return;
+    }
+    WatchRegisteredFolders();
     AddRootItems(path, shape);
     FIcons->Commit();
     TellOfCutFolders();
@@ -217,32 +239,102 @@ void TFmMein::AddMarkedRoot(const std::string& path, const char* mark) {
     FNextIndex += 1;
 }
 
+int TFmMein::RootLimit() const {
+    // The roots are one more list of entries, held to what a folder may show.
+    return static_cast<int>(std::min<size_t>(FCatalogueLimits.FolderEntries, INT_MAX));
+}
+
+// Neither a launch nor an index of its own: it only says that the list
+// holds more, and as the last root nothing after it needs a position.
+void TFmMein::AddRootsCutEntry() {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(kRootsCutEntry);
+    item->Enabled = false;
+    item->Tag = -1;
+    PopupMenu1->Items()->Add(item);
+    TTreeNodes* nodes = TreeView1->Items();
+    nodes->Add(nodes->RootCount() > 0 ? nodes->Root(nodes->RootCount() - 1) : nullptr,
+               std::make_shared<const std::string>(kRootsCutEntry), -1);
+}
+
 // A list file's entries are dropped once their volume says they are gone
 // (one whose volume is away stays, and fills in when it comes): before a
-// build, for every entry whose answer has come.
+// build, for every entry whose answer has come. The roots shown are judged
+// by their listings, the others by the presence checks asked at the load.
 void TFmMein::DropRootsFoundGone() {
     if (FPruneWhenRead.empty())
         return;
+    const int shown = std::min(FRegistList->Count(), RootLimit());
     // A path listed twice is answered for both entries at once; a path no
     // longer registered waits for no answer.
-    std::set<std::string> settled = FPruneWhenRead;
-    for (int i = FRegistList->Count() - 1; i >= 0; --i) {
-        const std::string path = FRegistList->Strings(i);
+    std::set<std::string> waiting, gone;
+    for (int i = 0; i < FRegistList->Count(); ++i) {
+        const std::string& path = FRegistList->Strings(i);
         if (!FPruneWhenRead.count(path))
             continue;
-        // The reading the build asks for anyway.
-        const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
-        if (!listing) {
-            settled.erase(path);
+        if (i >= shown) {
+            waiting.insert(path);
             continue;
         }
-        if (listing->Presence == TPathPresence::Missing) {
-            FRegistList->Delete(i);
-            FRootShapes.erase(FRootShapes.begin() + i);
-        }
+        // The reading the build asks for anyway.
+        const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
+        if (!listing)
+            waiting.insert(path);
+        else if (listing->Presence == TPathPresence::Missing)
+            gone.insert(path);
     }
-    for (const std::string& path : settled)
-        FPruneWhenRead.erase(path);
+    RemoveRegistEntries(gone);
+    for (auto it = FPruneWhenRead.begin(); it != FPruneWhenRead.end();)
+        it = waiting.count(*it) && !gone.count(*it) ? std::next(it) : FPruneWhenRead.erase(it);
+}
+
+void TFmMein::PresenceArrived(const TPresenceChecks::TAnswers& answers) {
+    for (const auto& [path, presence] : answers) {
+        if (!FPruneWhenRead.erase(path))
+            continue;
+        if (presence == TPathPresence::Missing)
+            FFoundGone.insert(path);
+    }
+    // Answers come a thousand at a time: those of a moment are dropped in
+    // one pass over the list.
+    if (!FFoundGone.empty() && !FDropPending) {
+        FDropPending = true;
+        SetTimer(Handle(), kDropTimer, kDropGatherMs, nullptr);
+    }
+}
+
+void TFmMein::DropFoundGone() {
+    KillTimer(Handle(), kDropTimer);
+    FDropPending = false;
+    std::set<std::string> gone;
+    gone.swap(FFoundGone);
+    const int first = RemoveRegistEntries(gone);
+    // Entries past those shown change nothing that shows; a root shown (the
+    // same path further up) makes the catalogue anew.
+    if (first >= 0 && first < FRootCount)
+        ListingArrived(true);
+}
+
+int TFmMein::RemoveRegistEntries(const std::set<std::string>& paths) {
+    if (paths.empty())
+        return -1;
+    int first = -1;
+    TStringList kept;
+    std::vector<TRootShape> keptShapes;
+    keptShapes.reserve(FRootShapes.size());
+    for (int i = 0; i < FRegistList->Count(); ++i) {
+        if (paths.count(FRegistList->Strings(i))) {
+            if (first < 0)
+                first = i;
+            continue;
+        }
+        kept.AddShared(FRegistList->SharedStrings(i));
+        if (static_cast<size_t>(i) < FRootShapes.size())
+            keptShapes.push_back(FRootShapes[static_cast<size_t>(i)]);
+    }
+    FRegistList->Assign(kept);
+    FRootShapes = std::move(keptShapes);
+    return first;
 }
 
 void TFmMein::RebuildWhenVolumesArrive(TMessage& message) {
@@ -254,7 +346,8 @@ void TFmMein::RebuildWhenVolumesArrive(TMessage& message) {
 }
 
 void TFmMein::RereadUnavailableRoots(bool forBuild) {
-    for (int i = 0; i < FRegistList->Count() && static_cast<size_t>(i) < FRootShapes.size(); ++i) {
+    const int shown = std::min(FRegistList->Count(), RootLimit());
+    for (int i = 0; i < shown && static_cast<size_t>(i) < FRootShapes.size(); ++i) {
         const std::string& path = FRegistList->Strings(i);
         const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
         if (listing && listing->Presence == TPathPresence::Unreachable)
@@ -421,6 +514,12 @@ void TFmMein::SetCatalogueLimits(const TListingLimits& limits) {
 // Once for each folder, not at every start: the folders told of are kept
 // in the settings. The box comes from the message loop, after the build.
 void TFmMein::TellOfCutFolders() {
+    if (FRootsCut && !FToldRootsCut) {
+        FToldRootsCut = true;
+        std::string text = kRootsCutNotice;
+        text.replace(text.find("%s"), 2, Grouped(static_cast<size_t>(RootLimit())));
+        InformLater(text);
+    }
     std::string folders;
     for (const std::string& root : FCutRoots)
         if (FToldCutRoots.insert(root).second)
@@ -430,8 +529,11 @@ void TFmMein::TellOfCutFolders() {
     const std::string limits = "(表示するのは 1 つのフォルダにつき " +
                                Grouped(FCatalogueLimits.FolderEntries) + " 項目、全体で " +
                                Grouped(FCatalogueLimits.Entries) + " 項目までです)";
-    const std::string text = std::string(kCutNoticeHead) + "\r\n\r\n" + folders + "\r\n" +
-                             kCutNoticeTail + "\r\n" + limits;
+    InformLater(std::string(kCutNoticeHead) + "\r\n\r\n" + folders + "\r\n" + kCutNoticeTail +
+                "\r\n" + limits);
+}
+
+void TFmMein::InformLater(const std::string& text) {
     const std::weak_ptr<TFmMein*> self = FSelf;
     PostToUiThread([self, text] {
         if (const auto alive = self.lock())

@@ -28,9 +28,12 @@ void TFmMein::WatchRegisteredFolders() {
     // registered file is named too: asking here whether each path is a
     // folder would wait on its volume, and the watcher, which opens on
     // workers, simply finds it cannot watch a file.
+    // Only the roots shown: a folder left out of the catalogue has nothing
+    // shown to keep right.
     std::vector<std::string> roots;
     if (!KeepFoldersWhole())
-        roots = FRegistList->ToVector();
+        for (int i = 0; i < FRegistList->Count() && i < RootLimit(); ++i)
+            roots.push_back(FRegistList->Strings(i));
     FWatcher->Watch(roots);
 }
 
@@ -93,8 +96,8 @@ void TFmMein::RemakeWhenAllowed() {
 }
 
 bool TFmMein::CatalogueSettled() {
-    return !FSource->Reading() && !FRemakePosted && !FRemakeForBuild &&
-           !(FFollowPending && !IsWindowVisible(Handle()));
+    return !FSource->Reading() && !FPresence->Asking() && !FDropPending && !FRemakePosted &&
+           !FRemakeForBuild && !(FFollowPending && !IsWindowVisible(Handle()));
 }
 
 bool TFmMein::FollowTimer(TMessage& message) {
@@ -103,6 +106,11 @@ bool TFmMein::FollowTimer(TMessage& message) {
     if (message.WParam == kFollowTimer) {
         message.Result = 0;
         RemakeWhenAllowed();
+        return true;
+    }
+    if (message.WParam == kDropTimer) {
+        message.Result = 0;
+        DropFoundGone();
         return true;
     }
     if (message.WParam == kRetryTimer) {

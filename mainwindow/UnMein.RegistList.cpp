@@ -1,6 +1,7 @@
 // The list-file operations of the main window.
 #include "mainwindow/BusyCursor.h"
 #include "platform/FileErrors.h"
+#include "persistence/ListFile.h"
 #include "persistence/StartupFile.h"
 #include "mainwindow/UnMein.h"
 
@@ -29,15 +30,29 @@ void TFmMein::LoadRegistList(const std::string& path) {
     // registration list as it was, so that it keeps agreeing with the
     // catalogue and the close-time save cannot write an empty list.
     TStringList loaded;
-    loaded.LoadFromFile(path);
+    {
+        // Empty lines name nothing, on any volume.
+        const TStringList read = ReadListFile(path);
+        for (int i = 0; i < read.Count(); ++i)
+            if (!read[i].empty())
+                loaded.AddShared(read.SharedStrings(i));
+    }
     FStoredPaths.ExpandList(loaded);
     FRegistList->Assign(loaded);
     // Only what its volume says is gone is dropped, once it has said so (the
     // volumes are asked off this thread): an entry on a stick not plugged in
     // or a server out of reach stays, and fills in when the volume comes.
     FPruneWhenRead.clear();
-    for (int i = 0; i < loaded.Count(); ++i)
+    FFoundGone.clear();
+    std::vector<std::string> unshown;
+    for (int i = 0; i < loaded.Count(); ++i) {
         FPruneWhenRead.insert(loaded[i]);
+        // Roots past those shown get no listing: their volumes are asked
+        // only whether they are there, in batches.
+        if (i >= RootLimit())
+            unshown.push_back(loaded[i]);
+    }
+    FPresence->Ask(unshown);
     ClearCatalogue();
     BuildCatalogue();
 }
@@ -45,7 +60,8 @@ void TFmMein::LoadRegistList(const std::string& path) {
 void TFmMein::ApplyStartupFile() {
     FStartupFile = ResolveStartupFile(FStartupFile, FAppDir);
     Label6->SetCaption(FStartupFile);
-    if (!FileExists(FStartupFile))
+    // A device is no list: nothing is loaded, as for a file not there yet.
+    if (NamesADevice(FStartupFile) || !FileExists(FStartupFile))
         return;
     try {
         OpenRegistList(false);

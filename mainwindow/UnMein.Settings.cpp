@@ -8,8 +8,10 @@
 namespace {
 
 const char kSettingsFile[] = "qelmor.ini";
-// The registered folders the user was told were cut, as keys 1, 2, ...
+// The registered folders the user was told were cut, as keys 1, 2, ...,
+// and whether the user was told that the list has more roots than shown.
 const char kCutSection[] = "Cut";
+const char kRootsCutKey[] = "Roots";
 
 } // namespace
 
@@ -22,11 +24,15 @@ void TFmMein::ReadSettings() {
         ComboBox1->SetItemIndex(ini.ReadInteger("Text", "print1", 1));
         ComboBox2->SetItemIndex(ini.ReadInteger("Text", "print2", 0));
         FStartupFile = FStoredPaths.Expand(ini.ReadString("File", "Load", kDefaultListFile));
-        for (int key = 1;; ++key) {
-            const std::string told = ini.ReadString(kCutSection, IntToStr(key), "");
-            if (told.empty())
-                break;
-            FToldCutRoots.insert(FStoredPaths.Expand(told));
+        // Only roots shown can have been cut: more keys than that are left
+        // over from lists since gone, and are not even looked at.
+        for (const auto& [key, told] : ini.ReadSection(kCutSection)) {
+            if (key == kRootsCutKey) {
+                FToldRootsCut = IniTextToInt(told, 0) != 0;
+                continue;
+            }
+            if (!told.empty() && FToldCutRoots.size() < static_cast<size_t>(RootLimit()))
+                FToldCutRoots.insert(FStoredPaths.Expand(told));
         }
     }
     // The controls only show the globals: a folder mode without an entry
@@ -44,18 +50,20 @@ void TFmMein::WriteSettings() {
     ini.WriteInteger("Text", "print2", ComboBox2->ItemIndex());
     if (const std::optional<std::string> load = StoredStartupFile())
         ini.WriteString("File", "Load", *load);
-    // Only while a registered folder is cut: otherwise the file holds the
-    // six settings alone.
-    ini.EraseSection(kCutSection);
-    int key = 0;
+    // Only while a registered folder or the list is cut: otherwise the file
+    // holds the six settings alone. Written in one go, as many as there are.
+    TIniFile::TKeyValues told;
     std::set<std::string> left = FToldCutRoots;
-    for (int i = 0; i < FRegistList->Count(); ++i) {
+    for (int i = 0; i < FRegistList->Count() && i < RootLimit(); ++i) {
         const std::string& root = FRegistList->Strings(i);
         if (!left.erase(root))
             continue;
         if (const std::optional<std::string> stored = FStoredPaths.StoredForm(root))
-            ini.WriteString(kCutSection, IntToStr(++key), *stored);
+            told.emplace_back(IntToStr(static_cast<int>(told.size()) + 1), *stored);
     }
+    if (FToldRootsCut)
+        told.emplace_back(kRootsCutKey, "1");
+    ini.WriteSection(kCutSection, told);
 }
 
 std::optional<std::string> TFmMein::StoredStartupFile() {

@@ -29,6 +29,9 @@ void TFmMein::DeleteSelectedRoot() {
                "構築してください。");
         return;
     }
+    // The entry that says the rest is left out stands for no one root.
+    if (node->Index() >= FRootCount)
+        return;
     TBusyCursor busy;
     FRegistList->Delete(node->Index());
     ClearCatalogue();
@@ -48,14 +51,15 @@ void TFmMein::N3Click(TObject*) {
 void TFmMein::TreeView1DragOver(TObject* sender, TObject* source, int x, int y, TDragState,
                                 bool& accept) {
     TTreeNode* dragged = TreeView1->Selected();
-    accept = dragged && dragged->Level() == 0 && sender == source &&
-             (TreeView1->GetHitTestInfoAt(x, y) & kRefusedPlaces) == 0;
+    accept = dragged && dragged->Level() == 0 && dragged->Index() < FRootCount &&
+             sender == source && (TreeView1->GetHitTestInfoAt(x, y) & kRefusedPlaces) == 0;
 }
 
 void TFmMein::TreeView1DragDrop(TObject*, TObject*, int x, int y) {
     TBusyCursor busy;
     TTreeNode* dragged = TreeView1->Selected();
-    const int count = FRegistList->Count();
+    // Only the roots shown take part: those left out keep their places.
+    const int count = std::min(FRegistList->Count(), FRootCount);
     // Only a root is ever accepted; a call without one moves nothing.
     if (dragged && dragged->Level() == 0 && dragged->Index() < count) {
         const int from = dragged->Index();

@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueSource.h"
 #include "catalogue/IconFetcher.h"
 #include "mainwindow/Unopen.h"
+#include "persistence/ListFile.h"
 
 namespace {
 
@@ -295,6 +296,8 @@ void TFmMein::CreateComponents() {
     FSource =
         std::make_unique<TCatalogueSource>([this](bool forBuild) { ListingArrived(forBuild); });
     FSource->SetLimits(FCatalogueLimits);
+    FPresence = std::make_unique<TPresenceChecks>(
+        [this](const TPresenceChecks::TAnswers& answers) { PresenceArrived(answers); });
 }
 
 void TFmMein::CreateRegistrationPage() {
@@ -458,14 +461,16 @@ void TFmMein::ShutdownSave() {
     // still cannot, the read error ends the save like a failed write, so
     // the user learns that this run's list was not kept.
     if (!FUnreadStartupFile.empty() && FUnreadStartupFile == FStartupFile) {
-        TStringList stored;
-        stored.LoadFromFile(FStartupFile);
+        TStringList stored = ReadListFile(FStartupFile);
         FStoredPaths.ExpandList(stored);
         for (int i = 0; i < FRegistList->Count(); ++i)
             stored.Add(FRegistList->Strings(i));
         FRegistList->Assign(stored);
         FUnreadStartupFile.clear();
     }
+    // What the checks found gone a moment ago is not kept for the next run.
+    RemoveRegistEntries(FFoundGone);
+    FFoundGone.clear();
     // A failed list write raises here, and the settings keep their old
     // content.
     SaveRegistList(false);

@@ -19,6 +19,7 @@
 #include "platform/StdCtrls.h"
 #include "catalogue/FolderWatcher.h"
 #include "catalogue/MyFileOperation.h"
+#include "catalogue/PresenceChecks.h"
 #include "catalogue/RootListing.h"
 #include "catalogue/WorkQueues.h"
 #include "components/CSelFDlg.h"
@@ -137,7 +138,18 @@ public:
     TRootShape CurrentShape() const;
     void AddRootItems(const std::string& path, const TRootShape& shape);
     void AddMarkedRoot(const std::string& path, const char* mark);
+    // How many roots menu and tree show, at most: a list of 100,000 lines
+    // must not make a menu of 100,000 items. The others stay registered.
+    int RootLimit() const;
+    // The last root entry of a catalogue that does not show every root.
+    void AddRootsCutEntry();
     void DropRootsFoundGone();
+    // Answers for list entries past the roots shown: those found gone go.
+    void PresenceArrived(const TPresenceChecks::TAnswers& answers);
+    void DropFoundGone();
+    // Takes every entry whose path is in `paths` out of the registration
+    // list in one pass; the lowest position taken, or -1.
+    int RemoveRegistEntries(const std::set<std::string>& paths);
     // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
     void RebuildWhenVolumesArrive(TMessage& message);
     void RereadUnavailableRoots(bool forBuild);
@@ -183,6 +195,8 @@ public:
     // Tells the user, once for each, of registered folders that the last
     // build cut.
     void TellOfCutFolders();
+    // The box comes from the message loop, once the work at hand is done.
+    void InformLater(const std::string& text);
     std::string DisplayName(const std::string& path, int mode) const;
     std::string DisplayName(const std::string& path, int mode, bool isFolder) const;
     std::string BareFileName(const std::string& path) const;
@@ -275,12 +289,23 @@ public:
     // every start).
     std::set<std::string> FCutRoots;
     std::set<std::string> FToldCutRoots;
+    // The last build left roots out, and the user has been told that the
+    // list holds more than menu and tree show (kept in the settings too).
+    bool FRootsCut = false;
+    bool FToldRootsCut = false;
+    // Judges the list entries that no listing is asked for.
+    std::unique_ptr<TPresenceChecks> FPresence;
+    // Paths the checks found gone, dropped together a moment later.
+    std::set<std::string> FFoundGone;
+    bool FDropPending = false;
+    static constexpr UINT kDropGatherMs = 200;
     bool FRootCut = false; // the root being added was cut
     // How often roots whose volume is away are asked again.
     UINT FRetryUnavailableMs = 15000;
     bool FRetrying = false; // the retry timer runs
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
+    static constexpr UINT_PTR kDropTimer = 0x464E;
     std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
     std::string FCandidate;

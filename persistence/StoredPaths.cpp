@@ -1,5 +1,8 @@
 #include "persistence/StoredPaths.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <windows.h>
 
 #include "platform/Unicode.h"
@@ -19,6 +22,26 @@ template <typename F> std::string AskPathForm(F ask, const std::string& path) {
         return std::string();
     result.resize(n);
     return Utf8(result);
+}
+
+// Whether a component of the path has the shape of a short name: a stem
+// of at most eight bytes with a tilde in it, followed by a letter or digit
+// ("MLLER~1.TXT", Wine's "MLLER~QW.TXT"), and an extension of at most three.
+bool LooksShortened(const std::string& path, size_t tilde) {
+    for (; tilde != std::string::npos; tilde = path.find('~', tilde + 1)) {
+        const size_t begin = path.find_last_of('\\', tilde) == std::string::npos
+                                 ? 0
+                                 : path.find_last_of('\\', tilde) + 1;
+        const size_t end = std::min(path.find('\\', tilde), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        const size_t dot = name.find('.');
+        const size_t stem = dot == std::string::npos ? name.size() : dot;
+        const size_t ext = dot == std::string::npos ? 0 : name.size() - dot - 1;
+        const char next = tilde + 1 < path.size() ? path[tilde + 1] : '\0';
+        if (stem <= 8 && ext <= 3 && std::isalnum(static_cast<unsigned char>(next)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -49,10 +72,11 @@ std::string TStoredPaths::RequireStoredForm(const std::string& path) {
 }
 
 std::string TStoredPaths::Expand(const std::string& stored) {
-    // Only a short name made for a long one carries a tilde: other paths
-    // are never asked about, so that loading a list touches no volume for
-    // them.
-    if (stored.find('~') == std::string::npos)
+    // Only a short name made for a long one carries a tilde and a digit
+    // ("MLLER~1.TXT"): other paths are never asked about, so that loading
+    // a list touches no volume for them.
+    const size_t tilde = stored.find('~');
+    if (tilde == std::string::npos || !LooksShortened(stored, tilde))
         return stored;
     const std::string longForm = AskPathForm(GetLongPathNameW, stored);
     if (longForm.empty() || longForm == stored)

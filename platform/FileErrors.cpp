@@ -15,10 +15,49 @@ EWriteError::EWriteError() : EStreamError("ストリームへの書き込みエ�
 
 EReadError::EReadError() : EStreamError("ストリームの読み込みエラー") {}
 
+bool NamesADevice(const std::string& path) {
+    // Device names are ASCII: other bytes stay as they are.
+    std::string upper = path;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (upper.rfind("\\\\.\\", 0) == 0 || upper.rfind("//./", 0) == 0)
+        return true;
+    if (upper.rfind("\\\\?\\", 0) == 0) {
+        const std::string rest = upper.substr(4);
+        const bool drive = rest.size() >= 3 && rest[0] >= 'A' && rest[0] <= 'Z' && rest[1] == ':' &&
+                           rest[2] == '\\';
+        return !drive && rest.rfind("UNC\\", 0) != 0;
+    }
+    // The last component (a backslash is never part of a UTF-8 character),
+    // up to its first dot or colon, without the blanks Windows drops before
+    // them: "aux.dvn", "COM1 .txt" and "nul:" are devices as much as "NUL".
+    const size_t slash = upper.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? upper : upper.substr(slash + 1);
+    if (slash == std::string::npos && name.size() >= 2 && name[1] == ':')
+        name.erase(0, 2); // "C:nul", relative to the drive's current folder
+    const size_t stop = name.find_first_of(".:");
+    if (stop != std::string::npos)
+        name.resize(stop);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    static const char* const kFixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* fixed : kFixed)
+        if (name == fixed)
+            return true;
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
 std::string ReadWholeFile(const std::string& fileName) {
+    if (NamesADevice(fileName))
+        throw EFOpenError(fileName);
     FileHandle file(CreateFileW(Wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
+        throw EFOpenError(fileName);
+    // A pipe or a device reached under another name would be waited on.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
         throw EFOpenError(fileName);
     std::string bytes;
     char buffer[65536];
@@ -95,6 +134,9 @@ public:
 } // namespace
 
 void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes) {
+    // Written to NUL the list would be lost and the write reported done.
+    if (NamesADevice(fileName))
+        throw EFCreateError(fileName);
     // A read-only file cannot be emptied, so it is not replaced either.
     if (FileIsReadOnly(fileName))
         throw EFCreateError(fileName);

@@ -28,11 +28,19 @@ public:
     EReadError();
 };
 
+// True for a name that Windows opens as a device, not as a file on a
+// volume: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$ and CONOUT$
+// (with any extension, in any folder), and every name of the device
+// namespace ("\\.\", and "\\?\" unless a drive or UNC path follows).
+// Reading a serial port as a list waits for ever; writing to NUL loses it.
+bool NamesADevice(const std::string& path);
+
 // Reads every byte; others may read the file meanwhile but not write it.
+// Only a file on a volume is read: a device or a pipe is EFOpenError.
 std::string ReadWholeFile(const std::string& fileName);
 
 // Replaces the file's content with `bytes` so that it is never left half
 // written: the bytes go to a new file in the same folder, are flushed, and
 // that file then takes the old one's place in one step. On any failure the
-// old file stays as it was.
+// old file stays as it was. A device name is EFCreateError.
 void WriteWholeFileSafely(const std::string& fileName, const std::string& bytes);

@@ -1,5 +1,7 @@
 #include "platform/IniFiles.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include "platform/Unicode.h"
@@ -8,6 +10,22 @@ namespace {
 
 // The profile functions give back no more than this, terminator included.
 constexpr DWORD kValueBufferSize = 2048;
+
+// The reader strips blanks and one pair of quotes around a value; a pair
+// of quotes added here keeps such a value as it was.
+std::string StoredValue(const std::string& value) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool needsQuotes = !value.empty() && (blank(value.front()) || blank(value.back()) ||
+                                                value.front() == '"' || value.front() == '\'');
+    return needsQuotes ? "\"" + value + "\"" : value;
+}
+
+std::string Unquoted(std::string value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -106,12 +124,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-    // The reader strips blanks and one pair of quotes around a value; a pair
-    // of quotes added here keeps such a value as it was.
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    const bool needsQuotes = !value.empty() && (blank(value.front()) || blank(value.back()) ||
-                                                value.front() == '"' || value.front() == '\'');
-    const std::string stored = needsQuotes ? "\"" + value + "\"" : value;
+    const std::string stored = StoredValue(value);
     FWritten = true;
     // The file is in the ANSI code page: a value it cannot hold would come
     // back with stand-ins, so it is refused like a failed write.
@@ -128,6 +141,48 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key,
 
 void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
     WriteString(section, key, value ? "1" : "0");
+}
+
+TIniFile::TKeyValues TIniFile::ReadSection(const std::string& section) const {
+    std::wstring buffer(65536, L'\0');
+    DWORD n = 0;
+    for (;;) {
+        n = GetPrivateProfileSectionW(Wide(section).c_str(), buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), Wide(FFileName).c_str());
+        // Size less two: the section did not fit.
+        if (n + 2 < buffer.size() || buffer.size() >= (1u << 28))
+            break;
+        buffer.assign(buffer.size() * 4, L'\0');
+    }
+    TKeyValues values;
+    for (size_t at = 0; at < n;) {
+        const size_t end = std::min<size_t>(buffer.find(L'\0', at), n);
+        const std::wstring_view line(buffer.data() + at, end - at);
+        at = end + 1;
+        const size_t equals = line.find(L'=');
+        if (equals == std::wstring_view::npos)
+            continue;
+        values.emplace_back(Trim(Utf8(line.substr(0, equals))),
+                            Unquoted(Trim(Utf8(line.substr(equals + 1)))));
+    }
+    return values;
+}
+
+void TIniFile::WriteSection(const std::string& section, const TKeyValues& values) {
+    if (values.empty()) {
+        EraseSection(section);
+        return;
+    }
+    std::string text;
+    for (const auto& [key, value] : values) {
+        text += key + "=" + StoredValue(value);
+        text += '\0';
+    }
+    FWritten = true;
+    if (FileIsReadOnly(FFileName) || !FitsAnsi(text) ||
+        !WritePrivateProfileSectionW(Wide(section).c_str(), Wide(text + '\0').c_str(),
+                                     Wide(FFileName).c_str()))
+        throw EIniFileException(FFileName + " に書き込めません");
 }
 
 void TIniFile::EraseSection(const std::string& section) {

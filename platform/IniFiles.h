@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Classes.h"
 
@@ -38,6 +40,12 @@ public:
     // Read as an integer with 1 or 0 as default; every value but 0 is true.
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
+    using TKeyValues = std::vector<std::pair<std::string, std::string>>;
+    // The section's keys and values in file order, read in one pass: a
+    // section of 100,000 keys costs no more than one read of the file. A
+    // value loses one pair of quotes around it, as ReadString gives it.
+    TKeyValues ReadSection(const std::string& section) const;
+
     // Each write raises EIniFileException when the platform refuses it.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Decimal, with "-" when negative.
@@ -47,6 +55,9 @@ public:
     // Removes the section with every key in it; one that is not there
     // leaves the file as it is.
     void EraseSection(const std::string& section);
+    // The section holds these keys and nothing else afterwards, written in
+    // one go; none at all removes it.
+    void WriteSection(const std::string& section, const TKeyValues& values);
 
 private:
     std::string FFileName;

@@ -25,6 +25,7 @@
 namespace {
 
 const char kCutEntry[] = "このフォルダを開く (以下省略)";
+const char kRootsCutEntry[] = "以下省略 (残りの登録は一覧ファイルにあります)";
 
 std::vector<std::string> Paths(const std::vector<FolderEntry>& entries) {
     std::vector<std::string> paths;
@@ -188,8 +189,67 @@ protected:
         return texts;
     }
 
+    // The launcher menu's own items, and whether each can be chosen.
+    std::vector<std::pair<std::string, bool>> TopMenu() {
+        std::vector<std::pair<std::string, bool>> items;
+        MenuScript script([&](HWND menuWindow) {
+            const HMENU menu = MenuOfWindow(menuWindow);
+            const std::vector<std::string> texts = MenuTexts(menu);
+            for (size_t i = 0; i < texts.size(); ++i)
+                items.emplace_back(texts[i],
+                                   (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) &
+                                    (MF_GRAYED | MF_DISABLED)) == 0);
+        });
+        form->PopupMenu1->Popup(10, 10);
+        script.Finish();
+        return items;
+    }
+
     std::string big, small, listBytes;
 };
+
+TEST_F(CatalogueLimits, AListOfMoreRootsThanShownSaysSoOnceAndKeepsThemAll) {
+    // Eight registered files where five roots may show.
+    std::string list;
+    std::vector<std::pair<std::string, bool>> shown;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".txt";
+        list += folder.File("roots\\" + name) + "\r\n";
+        if (i <= 5)
+            shown.emplace_back(name, true);
+    }
+    shown.emplace_back(kRootsCutEntry, false);
+    listBytes = Cp932(list);
+    folder.File("default.dvn", listBytes);
+    SeenNotice first;
+    ASSERT_NO_FATAL_FAILURE(Start(first, 15000));
+    ASSERT_TRUE(first.Shown) << "no notice";
+    EXPECT_NE(first.Text.find("登録が多すぎる"), std::string::npos) << first.Text;
+    EXPECT_NE(first.Text.find("最初の 5 件"), std::string::npos) << first.Text;
+    EXPECT_EQ(TopMenu(), shown);
+
+    // The tree ends the same way, and its last node deletes nothing.
+    const HWND tree = form->TreeView1->Handle();
+    const std::vector<std::string> nodes = NativeChildren(tree, TVI_ROOT);
+    ASSERT_EQ(nodes.size(), 6u);
+    EXPECT_EQ(nodes.back(), kRootsCutEntry);
+    TreeView_SelectItem(tree, NativeChild(tree, TVI_ROOT, 5));
+    SendMessageW(tree, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(form->FRegistList->Count(), 8);
+    EXPECT_EQ(NativeChildren(tree, TVI_ROOT), nodes);
+
+    CloseForm();
+    EXPECT_EQ(Printable(ReadFileBytes(folder / "default.dvn")), Printable(listBytes))
+        << "every registration stays";
+    EXPECT_NE(ReadFileBytes(folder / "qelmor.ini").find("Roots=1"), std::string::npos);
+
+    // The next start shows the same and says nothing.
+    SeenNotice second;
+    ASSERT_NO_FATAL_FAILURE(Start(second, 2000));
+    EXPECT_FALSE(second.Shown) << second.Text;
+    EXPECT_EQ(TopMenu(), shown);
+    CloseForm();
+}
 
 TEST_F(CatalogueLimits, AFolderPastTheLimitsEndsWhereItIsCutAndTheUserIsToldOnce) {
     SeenNotice first;

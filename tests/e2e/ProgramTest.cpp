@@ -25,6 +25,7 @@
 
 #include <commctrl.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -980,6 +981,176 @@ TEST_F(Program, NeverLoadsADllLeftInItsFolder) {
     ExpectEndsWithin(15000);
     EXPECT_FALSE(OnDisk(programFolder + "\\planted.mark"))
         << "the DLL left in the program's folder was loaded";
+}
+
+// ------------------------------------------- lists saved by other programs
+
+// The text's bytes as an editor saves them.
+std::string Encoded(const std::string& encoding, const std::string& text) {
+    if (encoding == "Cp932")
+        return Cp932(text);
+    if (encoding == "Utf8")
+        return text;
+    if (encoding == "Utf8Bom")
+        return "\xEF\xBB\xBF" + text;
+    const std::wstring wide = Wide(text);
+    const bool big = encoding == "Utf16BigEndian";
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const wchar_t unit : wide) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+size_t ThreadsOf(DWORD processId) {
+    KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    size_t count = 0;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry))
+        count += entry.th32OwnerProcessID == processId;
+    return count;
+}
+
+// Waits until the number of the process's threads has been the same for
+// `stableMs`: its workers, which end once they have judged what they were
+// given, are done. (Wine's GetProcessTimes of another process keeps
+// counting while that process sleeps, so its processor time tells nothing.)
+bool WaitUntilThreadsSettle(DWORD processId, DWORD stableMs, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    size_t last = ThreadsOf(processId);
+    DWORD since = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        Sleep(50);
+        const size_t now = ThreadsOf(processId);
+        if (now != last) {
+            last = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= stableMs) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ForeignList : public Program, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ForeignList, KeepsEveryEntryAndSavesItInCodePage932) {
+    const std::string encoding = GetParam();
+    const std::string japaneseFile = folder.File("data\\表示.txt");
+    const std::string japaneseFolder = folder.Folder("data\\ソフト");
+    folder.File("data\\ソフト\\readme.txt"); // a submenu, between the files
+    std::vector<std::string> entries = {first, japaneseFile, japaneseFolder, second};
+    std::string expected =
+        Cp932(first + "\r\n" + japaneseFile + "\r\n" + japaneseFolder + "\r\n" + second + "\r\n");
+    // A name the code page lacks: kept, and written as its short form.
+    if (encoding != "Cp932") {
+        const std::string foreign = folder.File("data\\Müller ☃.txt");
+        wchar_t shortName[MAX_PATH] = {};
+        ASSERT_NE(GetShortPathNameW(Wide(foreign).c_str(), shortName, MAX_PATH), 0u);
+        entries.push_back(foreign);
+        expected += Cp932(Utf8(shortName)) + "\r\n";
+    }
+    // A stray NUL after the second entry, as a crash may leave one: the
+    // entries after it are read on.
+    std::string text = entries[0] + "\r\n" + entries[1] + std::string(1, '\0');
+    for (size_t i = 2; i < entries.size(); ++i)
+        text += entries[i] + "\n";
+    folder.File("prog ソ dir\\default.dvn", Encoded(encoding, text));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    // The fourth entry launches: the list was read as what it is.
+    PickFromTrayMenu(WM_RBUTTONDOWN, 4);
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(second));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(expected));
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ForeignList,
+                         ::testing::Values("Cp932", "Utf8", "Utf8Bom", "Utf16LittleEndian",
+                                           "Utf16BigEndian"));
+
+class DeviceAsList : public Program, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DeviceAsList, IsNeverOpenedAndNoOtherListIsWritten) {
+    const std::string list = Cp932(first + "\r\n" + second + "\r\n");
+    folder.File("prog ソ dir\\default.dvn", list);
+    const std::string settings = std::string("[File]\r\nLoad=") + GetParam() + "\r\n";
+    folder.File("prog ソ dir\\qelmor.ini", settings);
+    // Ready, without a box: a device is a list not there yet.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+
+    // At the end the list cannot be written there, as to any file that
+    // cannot be made; the settings keep what they held.
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    const auto texts = boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(" を作成できません"), std::string::npos) << Printable(texts[0]);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)), Printable(list));
+    EXPECT_EQ(Printable(ReadFileBytes(programFolder + "\\qelmor.ini")), Printable(settings));
+}
+
+// COM1 reaches a pseudo-terminal in the tests' prefix: opened, it would
+// be read for ever.
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceAsList,
+                         ::testing::Values("AUX", "COM1", "CON", "PRN", "NUL", "LPT1", "com1.dvn",
+                                           "C:\\lists\\aux.dvn", "\\\\.\\COM1",
+                                           "\\\\.\\pipe\\dorvane"));
+
+TEST_F(Program, AListOf100000LinesLoadsEndsAtOnceAndKeepsWhatNamesSomething) {
+    // Existing entries (more than menu and tree show), entries on a drive
+    // that is not there, and junk that names nothing relative to the
+    // program's current folder.
+    std::string text, kept;
+    for (int i = 0; i < 100000; ++i) {
+        std::string line;
+        switch (i % 4) {
+        case 0:
+            line = i % 8 == 0 ? first : second;
+            break;
+        case 1:
+            line = "Q:\\away\\" + std::to_string(i) + ".txt";
+            break;
+        default:
+            line = "junk" + std::to_string(i) + ".x";
+            break;
+        }
+        text += line + "\r\n";
+        if (i % 4 < 2)
+            kept += line + "\r\n";
+    }
+    folder.File("prog ソ dir\\default.dvn", Cp932(text));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The launcher menu answers, and its first entry starts.
+    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Printable(records[0].Exe), Printable(first));
+    EXPECT_TRUE(WaitUntilThreadsSettle(process->Id(), 2000, 60000)) << "still busy";
+    EXPECT_LT(ThreadsOf(process->Id()), 100u) << "a thread per entry";
+
+    const DWORD asked = GetTickCount();
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    ExpectEndsWithin(15000);
+    EXPECT_LT(GetTickCount() - asked, 3000u);
+    const std::string saved = ReadFileBytes(listFile);
+    EXPECT_EQ(saved.size(), Cp932(kept).size());
+    EXPECT_TRUE(saved == Cp932(kept)) << "the kept entries, in their order";
+    // Told once that the list holds more than menu and tree show.
+    const auto texts = boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("登録が多すぎる"), std::string::npos) << Printable(texts[0]);
 }
 
 } // namespace
