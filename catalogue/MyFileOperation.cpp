@@ -162,13 +162,58 @@ std::string VolumeRoot(const std::string& path) {
     return std::string();
 }
 
+namespace {
+
+bool IsDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Characters no file name holds on any volume (a colon only after a drive
+// letter): such a line, from a file that never was a list, names nothing
+// even on a drive that is not there now.
+bool NoVolumeHolds(const std::string& path) {
+    const bool longForm = path.rfind("\\\\?\\", 0) == 0;
+    const size_t drive = longForm ? 4 : 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '*' ||
+            (c == '?' && !(longForm && i == 2)) ||
+            (c == ':' && !(i == drive + 1 && IsDriveLetter(path[drive]))))
+            return true;
+    }
+    return false;
+}
+
+// "C:\..." or "\\server\share\...": a path that names its volume. Any other
+// form ("a.txt", "\tmp", "C:a.txt") is found from a current folder and is
+// judged there and then, never kept for a volume that may come back.
+bool NamesItsVolume(const std::string& path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\')
+        return true;
+    if (path.rfind("\\\\", 0) != 0)
+        return false;
+    // A server and a share, both named.
+    const size_t server = path.find('\\', 2);
+    return server != std::string::npos && server > 2 && server + 1 < path.size() &&
+           path[server + 1] != '\\';
+}
+
+} // namespace
+
 TPathPresence ProbePath(const std::string& path, DWORD* attributes, TVolumesAsked* volumes) {
+    if (NoVolumeHolds(path)) {
+        if (attributes)
+            *attributes = INVALID_FILE_ATTRIBUTES;
+        return TPathPresence::Missing;
+    }
     const DWORD found = GetFileAttributesW(Wide(path).c_str());
     if (attributes)
         *attributes = found;
     if (found != INVALID_FILE_ATTRIBUTES)
         return TPathPresence::Present;
     const DWORD error = GetLastError();
+    if (!NamesItsVolume(path))
+        return TPathPresence::Missing;
     // A name no volume can hold (a "|" in it, say) is gone wherever it is.
     if (error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
         error == ERROR_FILENAME_EXCED_RANGE)
@@ -176,9 +221,6 @@ TPathPresence ProbePath(const std::string& path, DWORD* attributes, TVolumesAske
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
         return TPathPresence::Unreachable;
     const std::string root = VolumeRoot(path);
-    // A relative path is looked up in the current folder, which is there.
-    if (root.empty())
-        return TPathPresence::Missing;
     const auto answers = [&root] {
         return GetFileAttributesW(Wide(root).c_str()) != INVALID_FILE_ATTRIBUTES;
     };

@@ -2,12 +2,14 @@
 // through its real windows and tray messages like the shell would.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -1151,6 +1153,112 @@ TEST_F(Program, AListOf100000LinesLoadsEndsAtOnceAndKeepsWhatNamesSomething) {
     const auto texts = boxes->Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("登録が多すぎる"), std::string::npos) << Printable(texts[0]);
+}
+
+// What names nothing is dropped whatever came before it: a folder written
+// relative to the program's current folder or from the drive's root
+// changes nothing for the lines after it.
+TEST_F(Program, DropsWhatNamesNothingAfterRelativeAndRootedFolders) {
+    const std::string progs = ParentOf(first);
+    const std::string rooted = progs.substr(2); // "\\...\\progs" on the current drive
+    ASSERT_EQ(progs.substr(0, 2), launcherFolder.substr(0, 2));
+    const std::string relative = "..\\progs";
+    folder.File("prog ソ dir\\default.dvn",
+                Cp932(relative + "\r\n" + rooted + "\r\n" + "gone.txt\r\n" + rooted +
+                      "\\gone.exe\r\n" + folder / "gone.exe" + "\r\n..\\progs\\gone.exe\r\n" +
+                      first + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitUntilThreadsSettle(process->Id(), 2000, 30000));
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Printable(ReadFileBytes(listFile)),
+              Printable(Cp932(relative + "\r\n" + rooted + "\r\n" + first + "\r\n")));
+}
+
+// A window of the program's below `parent` by its class and text.
+HWND ChildByText(HWND parent, const std::string& className, const std::string& text) {
+    for (HWND w : ChildWindowsOf(parent, className))
+        if (WindowText(w) == text)
+            return w;
+    return nullptr;
+}
+
+void ClickButton(HWND button) {
+    RECT r{};
+    GetClientRect(button, &r);
+    const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(button, WM_LBUTTONUP, 0, centre);
+}
+
+// A file that never was a list (a log, a picture, a program) chosen with
+// "任意ファイルの読み込み": it loads without a wait, and at the end no line of
+// it lands in the startup file.
+TEST_F(Program, AFileThatIsNoListLoadsAtOnceAndLeavesNoJunkInTheStartupFile) {
+    std::mt19937 random(20270103);
+    std::string junk(50u << 20, '\0');
+    for (char& byte : junk) {
+        byte = static_cast<char>(random() & 0xFF);
+        if ((random() & 0x7F) == 0)
+            byte = '\n';
+    }
+    const std::string notAList = folder.File("big.log", junk);
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start("", false));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 1); // "フォーム表示"
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    const auto tabs = ChildWindowsOf(mainWindow, WC_TABCONTROLA);
+    ASSERT_EQ(tabs.size(), 1u);
+    SendMessageW(tabs[0], TCM_SETCURFOCUS, 2, 0); // "ファイル設定"
+    HWND load = ChildByText(mainWindow, "Button", "任意ファイルの読み込み");
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(load) != FALSE; }));
+    ClickButton(load);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil(10000,
+                          [&] {
+                              for (HWND box : TopLevelWindows(process->Id(), "#32770"))
+                                  if (IsWindowVisible(box) && GetDlgItem(box, 0x47C))
+                                      dialog = box;
+                              return dialog != nullptr;
+                          }))
+        << "no open dialog; the program has " << DescribeWindows();
+    SetDlgItemTextW(dialog, 0x47C, Wide(notAList).c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil(10000, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    boxes = std::make_unique<BoxAnswerer>(process->Id());
+
+    // The window answers while the lines are judged.
+    DWORD_PTR answer = 0;
+    const DWORD asked = GetTickCount();
+    EXPECT_NE(SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer), 0);
+    EXPECT_LT(GetTickCount() - asked, 10000u);
+    ASSERT_TRUE(WaitUntilThreadsSettle(process->Id(), 2000, 120000));
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    ExpectEndsWithin(15000);
+    // What stays names something from the program's current folder ("."
+    // and "\\" do), or is a full path on a volume that is not there (a
+    // drive or a server a list may name while it is away).
+    const auto awayVolume = [](const std::string& line) {
+        const std::string path = FromAnsi(line);
+        if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+            path[1] == ':' && path[2] == '\\')
+            return !OnDisk(path.substr(0, 3));
+        return path.rfind("\\\\", 0) == 0;
+    };
+    const std::string saved = ReadFileBytes(listFile);
+    EXPECT_LT(saved.size(), 4096u);
+    wchar_t here[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, here);
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(launcherFolder).c_str()));
+    size_t start = 0;
+    for (size_t end; (end = saved.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = saved.substr(start, end - start);
+        EXPECT_TRUE(OnDisk(FromAnsi(line)) || awayVolume(line)) << Printable(line);
+    }
+    SetCurrentDirectoryW(here);
+    EXPECT_EQ(start, saved.size()) << "every line ends in CR LF";
 }
 
 } // namespace
