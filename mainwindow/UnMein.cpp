@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long the end waits to read a list it could not read at the start.
+constexpr unsigned long kEndReadMs = 3000;
+
 std::string ExecutableFolder() {
     return AddSlash(ExtractFileDir(ModuleFileName(nullptr)));
 }
@@ -139,11 +142,14 @@ void TFmMein::FormCreate(TObject*) {
     FRegistered = true;
     // A startup file that exists but cannot be read is reported, and the
     // program goes on with an empty catalogue; the splash goes either way.
-    Guarded(this, [this] {
+    // A list on a share that does not answer is still being read: the files
+    // are this run's state only once it has come.
+    bool loaded = true;
+    Guarded(this, [this, &loaded] {
         ReadSettings();
-        ApplyStartupFile();
+        loaded = ApplyStartupFile();
     });
-    FStartupLoaded = true;
+    FStartupLoaded = FStartupLoaded || loaded;
     if (FmOpen) {
         FmOpen->Release();
         FmOpen = nullptr;
@@ -461,7 +467,7 @@ void TFmMein::ShutdownSave() {
     // still cannot, the read error ends the save like a failed write, so
     // the user learns that this run's list was not kept.
     if (!FUnreadStartupFile.empty() && FUnreadStartupFile == FStartupFile) {
-        TStringList stored = ReadListFile(FStartupFile);
+        TStringList stored = ReadListFileWithin(FStartupFile, kEndReadMs);
         FStoredPaths.ExpandList(stored);
         for (int i = 0; i < FRegistList->Count(); ++i)
             stored.Add(FRegistList->Strings(i));

@@ -213,9 +213,14 @@ public:
     // Replaces FRegistList by the file's existing entries and rebuilds the
     // catalogue; a file that cannot be read changes nothing.
     void LoadRegistList(const std::string& path);
+    // The same with the lines of a list file already read.
+    void UseRegistList(const TStringList& read);
     // Turns the Load setting held in FStartupFile into the startup file,
-    // shows it in Label6 and loads it when it exists.
-    void ApplyStartupFile();
+    // shows it in Label6 and loads it when it exists. False when its volume
+    // has not answered in time: the list then fills in when it does.
+    bool ApplyStartupFile();
+    struct TStartupRead;
+    void UseStartupRead(const TStartupRead& read);
 
     // ---- settings file (mainwindow/UnMein.Settings.cpp)
     // Reads qelmor.ini in FAppDir into the globals, the controls and

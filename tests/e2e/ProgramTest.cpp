@@ -1261,4 +1261,40 @@ TEST_F(Program, AFileThatIsNoListLoadsAtOnceAndLeavesNoJunkInTheStartupFile) {
     EXPECT_EQ(start, saved.size()) << "every line ends in CR LF";
 }
 
+// The startup list on a share whose server is slow to answer (4 s a call):
+// the start goes on without it and the list fills in when the share
+// answers; the end gives up writing there after a moment and says so; the
+// user-interface thread never asks the share itself.
+TEST_F(Program, AStartupListOnAShareThatSleepsHoldsUpNeitherTheStartNorTheEnd) {
+    const std::string share = folder.Folder("share");
+    const std::string list = folder.File("share\\list.dvn", Cp932(first + "\r\n"));
+    const std::string settings = "[File]\r\nLoad=" + Cp932(list) + "\r\n";
+    folder.File("prog ソ dir\\qelmor.ini", settings);
+    const std::string report = folder / "slow.txt";
+    ScopedEnvironment slowFolder{"DORVANE_SLOW_FOLDER", share};
+    ScopedEnvironment slowMs{"DORVANE_SLOW_MS", "4000"};
+    ScopedEnvironment slowReport{"DORVANE_SLOW_REPORT", report};
+    const DWORD started = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_SLOW_VOLUME_DLL)));
+    // Reading the list takes three calls on the share: 12 s.
+    EXPECT_LT(GetTickCount() - started, 8000u) << "the start waited for the share";
+
+    Sleep(18000 - std::min<DWORD>(GetTickCount() - started, 18000));
+    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u) << "the list never filled in";
+    EXPECT_EQ(Printable(records[0].Exe), Printable(first));
+
+    const DWORD asked = GetTickCount();
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    ExpectEndsWithin(15000);
+    EXPECT_LT(GetTickCount() - asked, 7000u) << "the end waited for the share";
+    const auto texts = boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(" を作成できません"), std::string::npos) << Printable(texts[0]);
+    EXPECT_EQ(Printable(ReadFileBytes(programFolder + "\\qelmor.ini")), Printable(settings));
+    const std::string slow = ReadFileBytes(report);
+    EXPECT_NE(slow.find("main thread 0\r\n"), std::string::npos) << slow;
+}
+
 } // namespace

@@ -1,5 +1,6 @@
-// Loaded into dorvane.exe before it runs (bench_volumes): makes the volume
-// that holds one folder as slow as a network volume that has to wake up.
+// Loaded into dorvane.exe before it runs (bench_volumes, the program's
+// tests): makes the volume that holds one folder as slow as a network
+// volume that has to wake up.
 // The program's imports of the file-system functions that take a path
 // point at stand-ins that, for a path below DORVANE_SLOW_FOLDER, wait
 // DORVANE_SLOW_MS milliseconds before calling the system's own function.
