@@ -29,16 +29,21 @@ public:
     TPresenceChecks& operator=(const TPresenceChecks&) = delete;
 
     // Each path is probed as the catalogue probes a root (ProbePath); the
-    // answers come in the order asked within each volume.
-    void Ask(const std::vector<std::string>& paths);
+    // answers come in the order asked within each volume. The workers start
+    // once the message at hand is done: a start loads its list and shows
+    // its window before they compete with it.
+    void Ask(std::vector<std::string> paths);
     // Whether answers are still on their way.
-    bool Asking() const { return FBatches > 0; }
+    bool Asking() const { return FBatches > 0 || !FAsked.empty(); }
 
 private:
+    void HandOver();
     void Answer(const TAnswers& answers);
 
     TAnswered FAnswered;
     int FBatches = 0;
+    // Paths asked and not yet handed to the workers.
+    std::vector<std::string> FAsked;
     // Answers to checks that are gone are dropped.
     std::shared_ptr<TPresenceChecks*> FSelf;
     TWorkQueues FQueues;

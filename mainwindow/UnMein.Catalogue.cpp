@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 
 namespace {
 
@@ -264,28 +263,27 @@ void TFmMein::AddRootsCutEntry() {
 void TFmMein::DropRootsFoundGone() {
     if (FPruneWhenRead.empty())
         return;
+    // Only the roots shown are looked at: a list of 100,000 lines costs
+    // each build no more than the roots it shows. A path listed twice is
+    // answered for both entries at once.
     const int shown = std::min(FRegistList->Count(), RootLimit());
-    // A path listed twice is answered for both entries at once; a path no
-    // longer registered waits for no answer.
-    std::set<std::string> waiting, gone;
-    for (int i = 0; i < FRegistList->Count(); ++i) {
+    std::unordered_set<std::string> gone;
+    std::vector<std::string> settled;
+    for (int i = 0; i < shown; ++i) {
         const std::string& path = FRegistList->Strings(i);
         if (!FPruneWhenRead.count(path))
             continue;
-        if (i >= shown) {
-            waiting.insert(path);
-            continue;
-        }
         // The reading the build asks for anyway.
         const auto listing = FSource->Listing(path, FRootShapes[static_cast<size_t>(i)].Expand);
         if (!listing)
-            waiting.insert(path);
-        else if (listing->Presence == TPathPresence::Missing)
+            continue;
+        settled.push_back(path);
+        if (listing->Presence == TPathPresence::Missing)
             gone.insert(path);
     }
     RemoveRegistEntries(gone);
-    for (auto it = FPruneWhenRead.begin(); it != FPruneWhenRead.end();)
-        it = waiting.count(*it) && !gone.count(*it) ? std::next(it) : FPruneWhenRead.erase(it);
+    for (const std::string& path : settled)
+        FPruneWhenRead.erase(path);
 }
 
 void TFmMein::PresenceArrived(const TPresenceChecks::TAnswers& answers) {
@@ -306,7 +304,7 @@ void TFmMein::PresenceArrived(const TPresenceChecks::TAnswers& answers) {
 void TFmMein::DropFoundGone() {
     KillTimer(Handle(), kDropTimer);
     FDropPending = false;
-    std::set<std::string> gone;
+    std::unordered_set<std::string> gone;
     gone.swap(FFoundGone);
     const int first = RemoveRegistEntries(gone);
     // Entries past those shown change nothing that shows; a root shown (the
@@ -315,7 +313,7 @@ void TFmMein::DropFoundGone() {
         ListingArrived(true);
 }
 
-int TFmMein::RemoveRegistEntries(const std::set<std::string>& paths) {
+int TFmMein::RemoveRegistEntries(const std::unordered_set<std::string>& paths) {
     if (paths.empty())
         return -1;
     int first = -1;

@@ -80,6 +80,7 @@ void TFmMein::UseRegistList(const TStringList& read) {
     // or a server out of reach stays, and fills in when the volume comes.
     FPruneWhenRead.clear();
     FFoundGone.clear();
+    FPruneWhenRead.reserve(static_cast<size_t>(loaded.Count()));
     std::vector<std::string> unshown;
     for (int i = 0; i < loaded.Count(); ++i) {
         FPruneWhenRead.insert(loaded[i]);
@@ -88,7 +89,7 @@ void TFmMein::UseRegistList(const TStringList& read) {
         if (i >= RootLimit())
             unshown.push_back(loaded[i]);
     }
-    FPresence->Ask(unshown);
+    FPresence->Ask(std::move(unshown));
     ClearCatalogue();
     BuildCatalogue();
 }

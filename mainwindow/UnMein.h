@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Buttons.h"
@@ -149,7 +150,7 @@ public:
     void DropFoundGone();
     // Takes every entry whose path is in `paths` out of the registration
     // list in one pass; the lowest position taken, or -1.
-    int RemoveRegistEntries(const std::set<std::string>& paths);
+    int RemoveRegistEntries(const std::unordered_set<std::string>& paths);
     // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
     void RebuildWhenVolumesArrive(TMessage& message);
     void RereadUnavailableRoots(bool forBuild);
@@ -278,7 +279,7 @@ public:
     DWORD FRemakeSince = 0; // when the first listing of a waiting remake came
     // List-file entries not yet answered for: dropped when their volume
     // says they are gone.
-    std::set<std::string> FPruneWhenRead;
+    std::unordered_set<std::string> FPruneWhenRead;
     // One per entry of FRegistList once a build has run.
     std::vector<TRootShape> FRootShapes;
     // A registered drive root or a huge share must not fill the memory, nor
@@ -301,7 +302,7 @@ public:
     // Judges the list entries that no listing is asked for.
     std::unique_ptr<TPresenceChecks> FPresence;
     // Paths the checks found gone, dropped together a moment later.
-    std::set<std::string> FFoundGone;
+    std::unordered_set<std::string> FFoundGone;
     bool FDropPending = false;
     static constexpr UINT kDropGatherMs = 200;
     bool FRootCut = false; // the root being added was cut

@@ -93,8 +93,20 @@ TStringList TStoredPaths::StoredList(const TStringList& paths) {
 }
 
 void TStoredPaths::ExpandList(TStringList& list) {
+    // Most lists hold no short form at all: they are not copied.
     TStringList expanded;
-    for (int i = 0; i < list.Count(); ++i)
-        expanded.Add(Expand(list[i]));
-    list.Assign(expanded);
+    bool changed = false;
+    for (int i = 0; i < list.Count(); ++i) {
+        std::string path = Expand(list[i]);
+        if (!changed && path == list[i])
+            continue;
+        if (!changed) {
+            for (int kept = 0; kept < i; ++kept)
+                expanded.AddShared(list.SharedStrings(kept));
+            changed = true;
+        }
+        expanded.Add(path);
+    }
+    if (changed)
+        list.Assign(expanded);
 }
