@@ -20,6 +20,9 @@ target_compile_options(gtest_main PRIVATE -w)
 # prefix of its own at 144 DPI (scripts/lib.sh makes it), so that every
 # other test keeps its 96 DPI.
 set(DORVANE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test run")
+# The Wine that runs this build's programs: the PATH's for the 64-bit build,
+# a WoW64 one for the 32-bit build (scripts/test sets it).
+set(DORVANE_WINE wine CACHE STRING "Wine that runs the test programs")
 function(dorvane_winerun file prefix)
   set(DORVANE_WINEPREFIX ${prefix})
   configure_file(${CMAKE_SOURCE_DIR}/scripts/winerun.in ${CMAKE_BINARY_DIR}/${file} @ONLY

@@ -45,17 +45,51 @@ ensure_setup() {
 }
 
 # configure_build <arch> <dir> [cmake options...]
+# The options apply at the first configure, and again whenever given.
 configure_build() {
   local arch="$1" dir="$2"
   shift 2
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" \
       -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  elif [ $# -gt 0 ]; then
+    cmake -B "$dir" "$@" >/dev/null
   fi
   cmake --build "$dir" -j "$JOBS"
 }
 
+# The Wine that runs the 32-bit build: a WoW64 Wine 10 (it runs 32-bit
+# programs inside 64-bit Linux processes; Debian's Wine 8 here runs 64-bit
+# programs only). DORVANE_WINE32 names its bin/wine; otherwise the archive
+# in shared/wine-wow64 beside the checkout is unpacked into the build folder
+# once. Sets WINE32_BIN (its bin folder), or leaves it empty.
+find_wine32() {
+  WINE32_BIN=""
+  if [ -n "${DORVANE_WINE32:-}" ]; then
+    if [ -x "$DORVANE_WINE32" ] && [ ! -d "$DORVANE_WINE32" ]; then
+      WINE32_BIN="$(cd "$(dirname "$DORVANE_WINE32")" && pwd)"
+    elif [ -x "$DORVANE_WINE32/bin/wine" ]; then
+      WINE32_BIN="$(cd "$DORVANE_WINE32/bin" && pwd)"
+    fi
+    return 0
+  fi
+  local archive="$ROOT/../shared/wine-wow64/wine-wow64.tar.xz"
+  [ -f "$archive" ] || return 0
+  local dir="$BUILD_ROOT/wine-wow64"
+  if [ ! -f "$dir/.dorvane-unpacked" ]; then
+    echo "Unpacking the WoW64 Wine into $dir"
+    rm -rf "$dir"
+    mkdir -p "$BUILD_ROOT"
+    tar -xJf "$archive" -C "$BUILD_ROOT"
+    touch "$dir/.dorvane-unpacked"
+  fi
+  WINE32_BIN="$dir/bin"
+}
+
+# wine_env <prefix> [wine bin folder]: the environment of one Wine; with a
+# bin folder, its wine, wineserver and wineboot come first on the PATH.
 wine_env() {
+  if [ -n "${2:-}" ]; then export PATH="$2:$PATH"; fi
   export WINEPREFIX="$1"
   export WINEDEBUG=-all
   export LC_ALL=ja_JP.UTF-8

@@ -38,21 +38,24 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+struct ChildSearch {
+    const std::string& ClassName;
+    std::vector<HWND> Found;
+};
+
+// A callback of Windows: declared as one, so that the 32-bit build calls it
+// with the convention Windows uses.
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<ChildSearch*>(param);
+    if (ClassNameOf(hwnd) == search->ClassName)
+        search->Found.push_back(hwnd);
+    return TRUE;
+}
+
 // The windows of a class anywhere below `parent`.
 std::vector<HWND> ChildWindowsOf(HWND parent, const std::string& className) {
-    struct Search {
-        const std::string& ClassName;
-        std::vector<HWND> Found;
-    } search{className, {}};
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(param);
-            if (ClassNameOf(hwnd) == search->ClassName)
-                search->Found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ChildSearch search{className, {}};
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
