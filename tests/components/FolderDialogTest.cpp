@@ -476,6 +476,17 @@ TEST_F(FolderDialog, ASpecialFolderWithoutALocationRaises) {
     dialog.SetRootDir(Temp.Path());
     dialog.SetSelectDir(A);
     BrowserDriver driver(dialog, {[&](HWND dlg) {
+                             // The browser shows A a moment after it is
+                             // visible (later still on a busy machine).
+                             for (const DWORD start = GetTickCount();
+                                  dialog.SelectDir() != A && GetTickCount() - start < 5000;) {
+                                 MSG msg;
+                                 while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                                     TranslateMessage(&msg);
+                                     DispatchMessageW(&msg);
+                                 }
+                                 Sleep(10);
+                             }
                              try {
                                  dialog.SelectSpecialFolder(sfAltStartUp);
                                  ADD_FAILURE() << "no error raised by SelectSpecialFolder";

@@ -96,59 +96,93 @@ private:
     char* FAddress;
 };
 
-// One icon in the notification area as the shell shows it: Wine's tray (a
-// stand-alone window of its explorer when the desktop has no tray of its
-// own) holds a window for each icon, and its tooltip control a tool with
-// the icon's tip for each of those windows.
+// One icon in the notification area as the shell shows it: Wine's tray
+// holds a window for each icon, and its tooltip control a tool with the
+// icon's tip for each of those windows. Wine 8 shows the tray as a
+// stand-alone window of its X11 driver when the desktop has no tray of its
+// own, Wine 10 as the taskbar of its explorer.
 struct ShownIcon {
     HWND Window;
-    std::string Tip;
+    std::optional<std::string> Tip; // none where it cannot be read
 };
+
+struct TrayKind {
+    const char* Tray;
+    const char* Icon;
+};
+const TrayKind kTrayKinds[] = {{"__winex11_standalone_tray", "__winex11_tray_icon"},
+                               {"Shell_TrayWnd", "__wine_tray_icon"}};
+
+bool Is32BitProcess(HANDLE process) {
+    BOOL wow64 = FALSE;
+    return sizeof(void*) == 4 || (IsWow64Process(process, &wow64) && wow64);
+}
+
+// The tips of the tooltip's tools, read through memory of the shell's: the
+// tool structure is laid out as this process lays it out, so only a shell
+// of this process's own bitness can be read (the 32-bit tests under a
+// WoW64 Wine, whose shell is 64-bit, identify the icon by its window and
+// its picture alone).
+std::map<HWND, std::string> ToolTips(DWORD shell) {
+    std::map<HWND, std::string> tips;
+    KernelHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                         PROCESS_QUERY_INFORMATION,
+                                     FALSE, shell));
+    if (!process || Is32BitProcess(process.get()) != Is32BitProcess(GetCurrentProcess()))
+        return tips;
+    for (HWND tooltip : TopLevelWindows(shell, TOOLTIPS_CLASSA)) {
+        RemoteMemory remote(process.get(), 4096);
+        if (!remote.Address())
+            break;
+        const int tools = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < tools; ++i) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.lpszText = reinterpret_cast<wchar_t*>(remote.Address() + 1024);
+            wchar_t text[256] = {};
+            if (!WriteProcessMemory(process.get(), remote.Address(), &tool, sizeof tool, nullptr) ||
+                !WriteProcessMemory(process.get(), tool.lpszText, text, sizeof text, nullptr) ||
+                !SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
+                              reinterpret_cast<LPARAM>(remote.Address())) ||
+                !ReadProcessMemory(process.get(), remote.Address(), &tool, sizeof tool, nullptr) ||
+                !ReadProcessMemory(process.get(), remote.Address() + 1024, text,
+                                   sizeof text - sizeof text[0], nullptr))
+                continue;
+            tips[tool.hwnd] = Utf8(text);
+        }
+    }
+    return tips;
+}
 
 std::vector<ShownIcon> NotificationArea() {
     std::vector<ShownIcon> shown;
-    for (HWND tray : TopLevelWindows(0, "__winex11_standalone_tray")) {
-        DWORD shell = 0;
-        GetWindowThreadProcessId(tray, &shell);
-        KernelHandle process(
-            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, shell));
-        std::map<HWND, std::string> tips;
-        for (HWND tooltip : TopLevelWindows(shell, TOOLTIPS_CLASSA)) {
-            if (!process)
-                break;
-            RemoteMemory remote(process.get(), 4096);
-            if (!remote.Address())
-                break;
-            const int tools = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
-            for (int i = 0; i < tools; ++i) {
-                TTTOOLINFOW tool{};
-                tool.cbSize = sizeof tool;
-                tool.lpszText = reinterpret_cast<wchar_t*>(remote.Address() + 1024);
-                wchar_t text[256] = {};
-                if (!WriteProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
-                                        nullptr) ||
-                    !WriteProcessMemory(process.get(), tool.lpszText, text, sizeof text, nullptr) ||
-                    !SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
-                                  reinterpret_cast<LPARAM>(remote.Address())) ||
-                    !ReadProcessMemory(process.get(), remote.Address(), &tool, sizeof tool,
-                                       nullptr) ||
-                    !ReadProcessMemory(process.get(), remote.Address() + 1024, text,
-                                       sizeof text - sizeof text[0], nullptr))
+    for (const TrayKind& kind : kTrayKinds)
+        for (HWND tray : TopLevelWindows(0, kind.Tray)) {
+            DWORD shell = 0;
+            GetWindowThreadProcessId(tray, &shell);
+            KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, shell));
+            const bool readable =
+                process && Is32BitProcess(process.get()) == Is32BitProcess(GetCurrentProcess());
+            const std::map<HWND, std::string> tips = ToolTips(shell);
+            for (HWND icon : ChildWindowsOf(tray, kind.Icon)) {
+                if (!IsWindowVisible(icon))
                     continue;
-                tips[tool.hwnd] = Utf8(text);
+                const auto tip = tips.find(icon);
+                if (!readable)
+                    shown.push_back({icon, std::nullopt});
+                else
+                    shown.push_back({icon, tip == tips.end() ? std::string() : tip->second});
             }
         }
-        for (HWND icon : ChildWindowsOf(tray, "__winex11_tray_icon"))
-            if (IsWindowVisible(icon))
-                shown.push_back({icon, tips[icon]});
-    }
     return shown;
 }
 
+// The icons with the tip; where tips cannot be read, every icon (the test
+// then tells the program's by its window coming and going, and its picture).
 std::vector<HWND> ShownWithTip(const std::string& tip) {
     std::vector<HWND> windows;
     for (const ShownIcon& icon : NotificationArea())
-        if (icon.Tip == tip)
+        if (!icon.Tip || *icon.Tip == tip)
             windows.push_back(icon.Window);
     return windows;
 }
@@ -1019,21 +1053,41 @@ size_t ThreadsOf(DWORD processId) {
     return count;
 }
 
-// Waits until the number of the process's threads has been the same for
-// `stableMs`: its workers, which end once they have judged what they were
-// given, are done. (Wine's GetProcessTimes of another process keeps
-// counting while that process sleeps, so its processor time tells nothing.)
-bool WaitUntilThreadsSettle(DWORD processId, DWORD stableMs, DWORD timeoutMs) {
+// The processor time of the process's threads now, in 100 ns. (Wine's
+// GetProcessTimes of another process gives the caller's own times; its
+// threads' times are their own.)
+ULONGLONG ThreadsBusyTime(DWORD processId) {
+    KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    ULONGLONG busy = 0;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != processId)
+            continue;
+        KernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID));
+        FILETIME created{}, ended{}, kernel{}, user{};
+        if (!thread || !GetThreadTimes(thread.get(), &created, &ended, &kernel, &user))
+            continue;
+        for (const FILETIME& t : {kernel, user})
+            busy += (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    }
+    return busy;
+}
+
+// Waits until the process's threads have used no processor time for
+// `quietMs`: its workers have judged what they were given.
+bool WaitUntilQuiet(DWORD processId, DWORD quietMs, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
-    size_t last = ThreadsOf(processId);
+    ULONGLONG last = ThreadsBusyTime(processId);
     DWORD since = GetTickCount();
     while (GetTickCount() - start < timeoutMs) {
-        Sleep(50);
-        const size_t now = ThreadsOf(processId);
+        Sleep(100);
+        const ULONGLONG now = ThreadsBusyTime(processId);
         if (now != last) {
             last = now;
             since = GetTickCount();
-        } else if (GetTickCount() - since >= stableMs) {
+        } else if (GetTickCount() - since >= quietMs) {
             return true;
         }
     }
@@ -1142,7 +1196,7 @@ TEST_F(Program, AListOf100000LinesLoadsEndsAtOnceAndKeepsWhatNamesSomething) {
     const auto records = WaitForMarkerRecords(out, 1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Printable(records[0].Exe), Printable(first));
-    EXPECT_TRUE(WaitUntilThreadsSettle(process->Id(), 2000, 60000)) << "still busy";
+    EXPECT_TRUE(WaitUntilQuiet(process->Id(), 1500, 60000)) << "still busy";
     EXPECT_LT(ThreadsOf(process->Id()), 100u) << "a thread per entry";
 
     const DWORD asked = GetTickCount();
@@ -1171,7 +1225,7 @@ TEST_F(Program, DropsWhatNamesNothingAfterRelativeAndRootedFolders) {
                       "\\gone.exe\r\n" + folder / "gone.exe" + "\r\n..\\progs\\gone.exe\r\n" +
                       first + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(WaitUntilThreadsSettle(process->Id(), 2000, 30000));
+    ASSERT_TRUE(WaitUntilQuiet(process->Id(), 1500, 30000));
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
     EXPECT_EQ(Printable(ReadFileBytes(listFile)),
@@ -1237,7 +1291,7 @@ TEST_F(Program, AFileThatIsNoListLoadsAtOnceAndLeavesNoJunkInTheStartupFile) {
     const DWORD asked = GetTickCount();
     EXPECT_NE(SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer), 0);
     EXPECT_LT(GetTickCount() - asked, 10000u);
-    ASSERT_TRUE(WaitUntilThreadsSettle(process->Id(), 2000, 120000));
+    ASSERT_TRUE(WaitUntilQuiet(process->Id(), 1500, 120000));
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     ExpectEndsWithin(15000);
     // What stays names something from the program's current folder ("."
