@@ -55,11 +55,33 @@ void TSpeedButton::CreateParams(TCreateParams& params) {
 }
 
 void TSpeedButton::WndProc(TMessage& message) {
-    if (message.Msg == WM_SETFOCUS && message.WParam) {
-        // Hand the focus straight back to the window that had it.
-        DefaultHandler(message);
-        SetFocus(reinterpret_cast<HWND>(message.WParam));
+    // A speed button keeps no focus: it goes back to the window that had it.
+    // Not at once, though: a button that loses its focus while pressed
+    // drops the press (Wine 10 does), and the click is lost. Only once the
+    // press is over.
+    switch (message.Msg) {
+    case WM_SETFOCUS:
+        FFocusBefore = reinterpret_cast<HWND>(message.WParam);
+        if (FFocusBefore && GetCapture() != Handle() && !(GetKeyState(VK_LBUTTON) & 0x8000)) {
+            // Not from a press of the mouse: back at once.
+            DefaultHandler(message);
+            const HWND back = FFocusBefore;
+            FFocusBefore = nullptr;
+            SetFocus(back);
+            return;
+        }
+        break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+        TWinControl::WndProc(message);
+        const HWND back = FFocusBefore;
+        FFocusBefore = nullptr;
+        if (back && IsWindow(back) && GetFocus() == Handle())
+            SetFocus(back);
         return;
+    }
+    default:
+        break;
     }
     TWinControl::WndProc(message);
 }

@@ -24,4 +24,9 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void WndProc(TMessage& message) override;
+
+private:
+    // Where the focus was when a press gave it to the button: it goes back
+    // there once the press is over.
+    HWND FFocusBefore = nullptr;
 };

@@ -140,6 +140,28 @@ TEST_F(Commands, BackToTheDefaultStartupFile) {
     EXPECT_EQ(Ini("File", "Load"), folder / "default.dvn");
 }
 
+// "起動ファイル変更" keeps no focus, as a speed button: a press with the mouse
+// while another control has the focus still clicks it, and the focus goes
+// back there afterwards.
+TEST_F(Commands, APressOfTheStartupFileButtonClicksItWhereverTheFocusWasAndGivesItBack) {
+    form->ShowForm();
+    form->PageControl1->SetActivePage(form->TabSheet3);
+    const HWND other = form->Button3->Handle();
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    const std::string chosen = folder / "other.dvn";
+    FileDialogAnswer answer(chosen);
+    const HWND button = form->SpeedButton2->Handle();
+    RECT r{};
+    GetClientRect(button, &r);
+    const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    SendMessageW(button, WM_LBUTTONUP, 0, centre);
+    EXPECT_EQ(answer.Requests().size(), 1u) << "the press clicked the button";
+    EXPECT_EQ(form->FStartupFile, chosen);
+    EXPECT_EQ(GetFocus(), other) << "the focus went back";
+}
+
 TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
     SetCatalogue(*form, {a});
     const std::string other = folder.File("other.dvn", b + "\r\n" + dir + "\r\n");
