@@ -42,8 +42,10 @@ function(dorvane_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/${T_WINERUN})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  # A test program's limit: on a machine of two cores the longest ones take
+  # minutes under each Wine.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 900)
   endif()
   # A program that dies half-way (a stack overflow under Wine can end with
   # exit code 0) must not count as passed: the summary line has to appear.

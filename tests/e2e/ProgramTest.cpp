@@ -115,7 +115,14 @@ const TrayKind kTrayKinds[] = {{"__winex11_standalone_tray", "__winex11_tray_ico
 
 bool Is32BitProcess(HANDLE process) {
     BOOL wow64 = FALSE;
-    return sizeof(void*) == 4 || (IsWow64Process(process, &wow64) && wow64);
+    if (!IsWow64Process(process, &wow64))
+        return sizeof(void*) == 4;
+    if (wow64)
+        return true;
+    // Not under WoW64: as wide as the system.
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    return system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL;
 }
 
 // The tips of the tooltip's tools, read through memory of the shell's: the
