@@ -202,3 +202,16 @@ int RunBenchmark(const char* name, const std::function<int()>& run) {
         return 1;
     }
 }
+
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > at)
+            line += (line.empty() ? "" : " / ") + text.substr(at, end - at);
+        at = end + 1;
+    }
+    return line;
+}

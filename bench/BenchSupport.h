@@ -57,6 +57,9 @@ void AnswerBoxesInThisProcess();
 // returns what it said.
 std::string AnswerBox(HWND box);
 
+// A message box's text on one line, its lines apart by " / ".
+std::string OneLine(const std::string& text);
+
 // A benchmark's `run`, with an error it raises printed under `name` and
 // turned into exit code 1: caught, so that the stack unwinds and a child
 // still running is ended and the generated files go.

@@ -392,20 +392,6 @@ std::string Time(double seconds) {
     return text;
 }
 
-// A message box's text on one line, its lines apart by " / ".
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > at)
-            line += (line.empty() ? "" : " / ") + text.substr(at, end - at);
-        at = end + 1;
-    }
-    return line;
-}
-
 void PrintStart(int run, const std::string& what, bool withRoot, const StartFigures& f) {
     std::printf("run %d, %s: ready %s\n", run, what.c_str(), Time(f.Ready).c_str());
     if (f.Ready >= 0) {

@@ -180,20 +180,6 @@ std::string ReadBytes(const std::string& path, bool& found) {
     return bytes;
 }
 
-// A message box's text on one line, its lines apart by " / ".
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > at)
-            line += (line.empty() ? "" : " / ") + text.substr(at, end - at);
-        at = end + 1;
-    }
-    return line;
-}
-
 // Presses Cancel (or OK) on the program's boxes, once each: none may hold
 // a start or an end.
 class BoxAnswerer {
