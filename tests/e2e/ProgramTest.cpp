@@ -350,6 +350,15 @@ protected:
             << "the menu stayed open";
     }
 
+    // Picks the launcher menu's entry `downs` down, which must start `exe`
+    // as the only program started so far.
+    void ExpectLaunchFromTrayMenu(int downs, const std::string& exe) {
+        PickFromTrayMenu(WM_RBUTTONDOWN, downs);
+        const auto records = WaitForMarkerRecords(out, 1);
+        ASSERT_EQ(records.size(), 1u) << "nothing started";
+        EXPECT_EQ(Printable(records[0].Exe), Printable(exe));
+    }
+
     std::string DescribeWindows() {
         std::string text;
         for (HWND w : TopLevelWindows(process->Id()))
@@ -1049,30 +1058,29 @@ std::string Encoded(const std::string& encoding, const std::string& text) {
     return bytes;
 }
 
-size_t ThreadsOf(DWORD processId) {
+std::vector<DWORD> ThreadIdsOf(DWORD processId) {
     KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    size_t count = 0;
+    std::vector<DWORD> ids;
     for (BOOL more = Thread32First(snapshot.get(), &entry); more;
          more = Thread32Next(snapshot.get(), &entry))
-        count += entry.th32OwnerProcessID == processId;
-    return count;
+        if (entry.th32OwnerProcessID == processId)
+            ids.push_back(entry.th32ThreadID);
+    return ids;
+}
+
+size_t ThreadsOf(DWORD processId) {
+    return ThreadIdsOf(processId).size();
 }
 
 // The processor time of the process's threads now, in 100 ns. (Wine's
 // GetProcessTimes of another process gives the caller's own times; its
 // threads' times are their own.)
 ULONGLONG ThreadsBusyTime(DWORD processId) {
-    KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
     ULONGLONG busy = 0;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
-         more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != processId)
-            continue;
-        KernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID));
+    for (const DWORD id : ThreadIdsOf(processId)) {
+        KernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, id));
         FILETIME created{}, ended{}, kernel{}, user{};
         if (!thread || !GetThreadTimes(thread.get(), &created, &ended, &kernel, &user))
             continue;
@@ -1128,10 +1136,7 @@ TEST_P(ForeignList, KeepsEveryEntryAndSavesItInCodePage932) {
     ASSERT_NO_FATAL_FAILURE(Start());
 
     // The fourth entry launches: the list was read as what it is.
-    PickFromTrayMenu(WM_RBUTTONDOWN, 4);
-    const auto records = WaitForMarkerRecords(out, 1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(Printable(records[0].Exe), Printable(second));
+    ASSERT_NO_FATAL_FAILURE(ExpectLaunchFromTrayMenu(4, second));
 
     PickFromTrayMenu(WM_LBUTTONDOWN, 2);
     ExpectEndsWithin(15000);
@@ -1199,10 +1204,7 @@ TEST_F(Program, AListOf100000LinesLoadsEndsAtOnceAndKeepsWhatNamesSomething) {
     folder.File("prog ソ dir\\default.dvn", Cp932(text));
     ASSERT_NO_FATAL_FAILURE(Start());
     // The launcher menu answers, and its first entry starts.
-    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
-    const auto records = WaitForMarkerRecords(out, 1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(Printable(records[0].Exe), Printable(first));
+    ASSERT_NO_FATAL_FAILURE(ExpectLaunchFromTrayMenu(1, first));
     EXPECT_TRUE(WaitUntilQuiet(process->Id(), 1500, 60000)) << "still busy";
     EXPECT_LT(ThreadsOf(process->Id()), 100u) << "a thread per entry";
 
@@ -1344,10 +1346,7 @@ TEST_F(Program, AStartupListOnAShareThatSleepsHoldsUpNeitherTheStartNorTheEnd) {
     EXPECT_LT(GetTickCount() - started, 8000u) << "the start waited for the share";
 
     Sleep(18000 - std::min<DWORD>(GetTickCount() - started, 18000));
-    PickFromTrayMenu(WM_RBUTTONDOWN, 1);
-    const auto records = WaitForMarkerRecords(out, 1);
-    ASSERT_EQ(records.size(), 1u) << "the list never filled in";
-    EXPECT_EQ(Printable(records[0].Exe), Printable(first));
+    ASSERT_NO_FATAL_FAILURE(ExpectLaunchFromTrayMenu(1, first)) << "the list never filled in";
 
     const DWORD asked = GetTickCount();
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);
