@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/Guarded.h"
+#include "platform/UiThread.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -206,6 +207,7 @@ bool TSelectFolderDialog::DoExecute() {
     {
         TaskWindowsDisabled disabled;
         MainWindowHooked hooked([this](TMessage& message) { return MessageHook(message); });
+        const TModalLoopScope modal;
         chosen = FFolderInfo->Own(SHBrowseForFolderW(&info));
     }
     if (chosen) {

@@ -6,6 +6,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Guarded.h"
+#include "platform/UiThread.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -101,6 +102,7 @@ int ShowSystemMessageBox(const TMessageBoxRequest& request) {
     HHOOK savedHook = tHook;
     tPendingRequest = &request;
     tHook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+    const TModalLoopScope modal;
     const int answer = MessageBoxW(request.Owner, Wide(request.Text).c_str(),
                                    Wide(request.Caption).c_str(), request.Type);
     if (tHook)
@@ -199,6 +201,7 @@ bool ShowSystemFileDialog(const TFileDialogRequest& request, std::string& fileNa
         ofn.Flags |= OFN_ENABLESIZING;
     if (request.Options & ofFileMustExist)
         ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    const TModalLoopScope modal;
     const BOOL confirmed = request.Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (!confirmed)
         return false;

@@ -52,6 +52,13 @@ public:
         return true;
     }
 
+    // The wake-up may be lost with a modal loop: one more costs nothing.
+    void WakeAgain() {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FWindow && !FWork.empty())
+            FPosted = PostMessageW(FWindow, kRunWork, 0, 0) != FALSE;
+    }
+
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg != kRunWork)
@@ -87,6 +94,10 @@ void StartUiThreadQueue() {
 
 void StopUiThreadQueue() {
     UiThreadQueue::Instance().Stop();
+}
+
+TModalLoopScope::~TModalLoopScope() {
+    UiThreadQueue::Instance().WakeAgain();
 }
 
 bool PostToUiThread(std::function<void()> work) {

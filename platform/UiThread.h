@@ -15,6 +15,20 @@ void StartUiThreadQueue();
 // thread, at the program's end.
 void StopUiThreadQueue();
 
+// A modal dialog's loop (a message box, a file or folder dialog) that is
+// ended by a message sent from another thread drops the message it takes
+// from the queue right after (Wine's does): when that was the queue's
+// wake-up, everything handed over later would wait for ever. Made on the
+// user-interface thread around such a dialog; once the dialog is over it
+// wakes the queue again when work is waiting.
+class TModalLoopScope {
+public:
+    TModalLoopScope() = default;
+    ~TModalLoopScope();
+    TModalLoopScope(const TModalLoopScope&) = delete;
+    TModalLoopScope& operator=(const TModalLoopScope&) = delete;
+};
+
 // Runs `work` on the user-interface thread soon; false (and `work` is
 // dropped) when the queue is not running. Work runs in the order it was
 // handed over; an exception it raises is shown as any other error.

@@ -1,0 +1,85 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/Dialogs.h"
+#include "platform/Handles.h"
+#include "platform/UiThread.h"
+#include "platform/WinUtils.h"
+#include "support/TestSupport.h"
+#include "support/TopWindows.h"
+
+namespace {
+
+constexpr UINT kHandOverAndClose = WM_APP + 1;
+
+std::atomic<bool> gRan{false};
+
+// A window of the user-interface thread through which another thread ends
+// a box: the work is handed over and the box's button pressed in one sent
+// message, as when a worker's result comes just as another program (a
+// screen reader, an automation tool) presses the button.
+LRESULT CALLBACK CloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != kHandOverAndClose)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const HWND box = reinterpret_cast<HWND>(lParam);
+    PostToUiThread([] { gRan = true; });
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    return 0;
+}
+
+HWND WaitForBox(int limitMs) {
+    for (int waited = 0; waited < limitMs; waited += 20) {
+        for (HWND hwnd : TopLevelWindows(GetCurrentProcessId(), "#32770"))
+            if (IsWindowVisible(hwnd))
+                return hwnd;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+TEST(UiThreadQueue, WorkHandedOverAsAModalBoxIsClosedFromOutsideStillRuns) {
+    StartUiThreadQueue();
+    gRan = false;
+    const WindowHandle closer(
+        CreateHiddenWindow("TUiQueueTestCloser", CloserProc, THiddenWindowKind::MessageOnly));
+    ASSERT_TRUE(closer);
+    std::atomic<bool> pressed{false};
+    std::thread outside([&] {
+        if (const HWND box = WaitForBox(10000)) {
+            SendMessageW(closer.get(), kHandOverAndClose, 0, reinterpret_cast<LPARAM>(box));
+            pressed = true;
+            return;
+        }
+        // No box to press: nothing may stay open behind the test.
+        for (HWND hwnd : TopLevelWindows(GetCurrentProcessId(), "#32770"))
+            PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+    });
+    TMessageBoxRequest request;
+    request.Text = "閉じられます";
+    request.Caption = "Dorvane";
+    ShowSystemMessageBox(request);
+    outside.join();
+    ASSERT_TRUE(pressed) << "the box never showed";
+
+    const DWORD start = GetTickCount();
+    while (!gRan && GetTickCount() - start < 3000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        PumpMessages();
+    }
+    EXPECT_TRUE(gRan) << "the work handed over as the box closed never ran";
+
+    // And the queue still works for what comes after.
+    gRan = false;
+    PostToUiThread([] { gRan = true; });
+    const DWORD again = GetTickCount();
+    while (!gRan && GetTickCount() - again < 3000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        PumpMessages();
+    }
+    EXPECT_TRUE(gRan) << "the queue stopped running work";
+}
+
+} // namespace
