@@ -236,7 +236,7 @@ HWND FindChildWindow(HWND parent, const char* className) {
 
 void AnswerBoxesInThisProcess() {
     SetMessageBoxHandler([](const TMessageBoxRequest& request) {
-        std::printf("(a message box, answered: %s)\n", request.Text.c_str());
+        std::printf("(a message box, answered: %s)\n", OneLine(request.Text).c_str());
         std::fflush(stdout);
         const UINT buttons = request.Type & MB_TYPEMASK;
         return buttons == MB_YESNOCANCEL || buttons == MB_OKCANCEL ? IDCANCEL

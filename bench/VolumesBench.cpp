@@ -1,6 +1,6 @@
 // Shows that a registered folder on a volume that takes seconds to answer
 // freezes nothing: the real dorvane.exe, with a DLL in it that makes every
-// call on a path below one folder wait (bench/SlowVolume.cpp), started with
+// call on a path below one folder wait (tests/support/SlowVolume.cpp), started with
 // a list of that folder and three ordinary ones, against the same program
 // with an empty catalogue and against the same list on a volume that
 // answers at once, all started the same way in the same run.
