@@ -3,7 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_ROOT="${DORVANE_BUILD_DIR:-$ROOT/build}"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# DORVANE_JOBS: how many compilers run at once (all the cores by default).
+JOBS="${DORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 DORVANE_PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth x11-apps imagemagick fonts-ipafont-gothic fonts-wine
@@ -44,18 +45,27 @@ ensure_setup() {
   ensure_locale
 }
 
-# configure_build <arch> <dir> [cmake options...]
-# The options apply at the first configure, and again whenever given.
+# configure_build <arch> <dir> [cmake options...] [--target <target>...]
+# Configures the build folder (the first time with the toolchain of <arch>)
+# and builds it, or only the targets named. Options given are applied every
+# time, also to a folder configured before with others, so each caller
+# names the ones it needs; those it leaves out keep their cached values.
 configure_build() {
   local arch="$1" dir="$2"
   shift 2
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != --target ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || { shift; targets=(--target "$@"); }
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  elif [ $# -gt 0 ]; then
-    cmake -B "$dir" "$@" >/dev/null
+      -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+  elif [ ${#options[@]} -gt 0 ]; then
+    cmake -B "$dir" "${options[@]}" >/dev/null
   fi
-  cmake --build "$dir" -j "$JOBS"
+  cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
 # The Wine that runs the 32-bit build: a WoW64 Wine 10 (it runs 32-bit
