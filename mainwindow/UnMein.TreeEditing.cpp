@@ -30,7 +30,7 @@ void TFmMein::DeleteSelectedRoot() {
         return;
     }
     // The entry that says the rest is left out stands for no one root.
-    if (node->Index() >= FRootCount)
+    if (node->Index() >= FCatalogue.RootCount())
         return;
     TBusyCursor busy;
     FRegistList->Delete(node->Index());
@@ -51,7 +51,7 @@ void TFmMein::N3Click(TObject*) {
 void TFmMein::TreeView1DragOver(TObject* sender, TObject* source, int x, int y, TDragState,
                                 bool& accept) {
     TTreeNode* dragged = TreeView1->Selected();
-    accept = dragged && dragged->Level() == 0 && dragged->Index() < FRootCount &&
+    accept = dragged && dragged->Level() == 0 && dragged->Index() < FCatalogue.RootCount() &&
              sender == source && (TreeView1->GetHitTestInfoAt(x, y) & kRefusedPlaces) == 0;
 }
 
@@ -59,7 +59,7 @@ void TFmMein::TreeView1DragDrop(TObject*, TObject*, int x, int y) {
     TBusyCursor busy;
     TTreeNode* dragged = TreeView1->Selected();
     // Only the roots shown take part: those left out keep their places.
-    const int count = std::min(FRegistList->Count(), FRootCount);
+    const int count = std::min(FRegistList->Count(), FCatalogue.RootCount());
     // Only a root is ever accepted; a call without one moves nothing.
     if (dragged && dragged->Level() == 0 && dragged->Index() < count) {
         const int from = dragged->Index();
