@@ -34,7 +34,9 @@ void TFmMein::DeleteSelectedRoot() {
         return;
     TBusyCursor busy;
     FRegistList->Delete(node->Index());
-    ClearCatalogue();
+    // The images stay for the items that still show them: those before the
+    // deleted root are not drawn again.
+    ClearCatalogueForRemake();
     BuildCatalogue();
 }
 
@@ -69,6 +71,6 @@ void TFmMein::TreeView1DragDrop(TObject*, TObject*, int x, int y) {
         const int to = target ? std::min(RootOf(target)->Index(), count - 1) : count - 1;
         FRegistList->Move(from, to);
     }
-    ClearCatalogue();
+    ClearCatalogueForRemake();
     BuildCatalogue();
 }
