@@ -122,55 +122,18 @@ public:
     // is not followed; roots not yet read show as being read and fill in
     // when their listings arrive.
     void BuildCatalogue();
-    // Makes the catalogue from the listings as they stand.
-    void MakeCatalogue();
     void ClearCatalogue();
-    void ClearCatalogueForRemake();
-    void ClearMenuTreeAndTable();
     void ClearAll();
     void AppendRoot(const std::string& path);
-    using TRootShape = TCatalogueModel::TRootShape;
-    TRootShape CurrentShape() const;
-    void AddRootItems(const std::string& path, const TRootShape& shape);
-    // Puts rows the catalogue model made into menu, tree, images and launch
-    // table.
-    void ApplyCatalogueRows(std::vector<TCatalogueRow> rows);
-    TMenuItem* MakeCatalogueItem(const TCatalogueRow& row);
-    void DropRootsFoundGone();
-    // Answers for list entries past the roots shown: those found gone go.
-    void PresenceArrived(const TPresenceChecks::TAnswers& answers);
-    void DropFoundGone();
-    // Takes every entry whose path is in `paths` out of the registration
-    // list in one pass; the lowest position taken, or -1.
-    int RemoveRegistEntries(const std::unordered_set<std::string>& paths);
-    // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
-    void RebuildWhenVolumesArrive(TMessage& message);
-    void RereadUnavailableRoots(bool forBuild);
     bool KeepFoldersWhole() const;
-    void AddItemIcon(std::shared_ptr<const std::string> path,
-                     DWORD attributes = INVALID_FILE_ATTRIBUTES);
-    // Whether the listings of a registered folder stay right by
-    // themselves: only while its changes are reported.
-    bool KeepsListingsOf(const std::string& root) const;
     // True when no listing is on its way and the catalogue shows the last
     // ones that arrived (a change of the file system may wait for the
     // window to be hidden).
     bool CatalogueSettled();
-    // ---- following the file system (mainwindow/UnMein.Follow.cpp)
-    void WatchRegisteredFolders();
-    void RegisteredFolderChanged(const std::string& root);
-    void ListingArrived(bool forBuild);
-    void ScheduleRemake();
-    void RemakeWhenAllowed();
-    // WM_TIMER of the waits of the catalogue; false for any other message.
-    bool FollowTimer(TMessage& message);
     // What the catalogue may hold; kept listings stay as they were read.
     void SetCatalogueLimits(const TListingLimits& limits);
-    // Tells the user, once for each, of registered folders that the last
-    // build cut.
-    void TellOfCutFolders();
-    // The box comes from the message loop, once the work at hand is done.
-    void InformLater(const std::string& text);
+    // What menu, tree, images and launch table show, as data.
+    const TCatalogueModel& Catalogue() const { return FCatalogue; }
     // True once every item's image is the shell's icon for its path; until
     // then the icons arrive in the background.
     bool IconsComplete() const;
@@ -234,8 +197,62 @@ public:
     void Inform(const std::string& text);
 
     // ---- state (read by tests and the other units of the window)
-    // What menu, tree, images and launch table show, as data.
-    const TCatalogueModel& Catalogue() const { return FCatalogue; }
+    // How often roots whose volume is away are asked again.
+    UINT FRetryUnavailableMs = 15000;
+    std::unique_ptr<TStringList> FLaunchList;
+    std::unique_ptr<TStringList> FRegistList;
+    std::string FCandidate;
+    bool FRegistered = true;
+    bool FSessionEnding = false;
+    std::string FStartupFile;
+
+protected:
+    void WndProc(TMessage& message) override;
+
+private:
+    // ---- the catalogue's making (mainwindow/UnMein.Catalogue.cpp)
+    // Makes the catalogue from the listings as they stand.
+    void MakeCatalogue();
+    void ClearCatalogueForRemake();
+    void ClearMenuTreeAndTable();
+    using TRootShape = TCatalogueModel::TRootShape;
+    TRootShape CurrentShape() const;
+    void AddRootItems(const std::string& path, const TRootShape& shape);
+    // Puts rows the catalogue model made into menu, tree, images and launch
+    // table.
+    void ApplyCatalogueRows(std::vector<TCatalogueRow> rows);
+    TMenuItem* MakeCatalogueItem(const TCatalogueRow& row);
+    void DropRootsFoundGone();
+    // Answers for list entries past the roots shown: those found gone go.
+    void PresenceArrived(const TPresenceChecks::TAnswers& answers);
+    void DropFoundGone();
+    // Takes every entry whose path is in `paths` out of the registration
+    // list in one pass; the lowest position taken, or -1.
+    int RemoveRegistEntries(const std::unordered_set<std::string>& paths);
+    // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
+    void RebuildWhenVolumesArrive(TMessage& message);
+    void RereadUnavailableRoots(bool forBuild);
+    void AddItemIcon(std::shared_ptr<const std::string> path,
+                     DWORD attributes = INVALID_FILE_ATTRIBUTES);
+    // Whether the listings of a registered folder stay right by
+    // themselves: only while its changes are reported.
+    bool KeepsListingsOf(const std::string& root) const;
+    // Tells the user, once for each, of registered folders that the last
+    // build cut.
+    void TellOfCutFolders();
+    // The box comes from the message loop, once the work at hand is done.
+    void InformLater(const std::string& text);
+    // ---- following the file system (mainwindow/UnMein.Follow.cpp)
+    void WatchRegisteredFolders();
+    void RegisteredFolderChanged(const std::string& root);
+    void ListingArrived(bool forBuild);
+    void ScheduleRemake();
+    void RemakeWhenAllowed();
+    // WM_TIMER of the waits of the catalogue; false for any other message.
+    bool FollowTimer(TMessage& message);
+
+    // ---- the catalogue's state
+    TCatalogueModel FCatalogue;
     std::unique_ptr<TFolderWatcher> FWatcher;
     // The listings the catalogue is made from, read off this thread.
     std::unique_ptr<TCatalogueSource> FSource;
@@ -262,26 +279,13 @@ public:
     std::unordered_set<std::string> FFoundGone;
     bool FDropPending = false;
     static constexpr UINT kDropGatherMs = 200;
-    // How often roots whose volume is away are asked again.
-    UINT FRetryUnavailableMs = 15000;
     bool FRetrying = false; // the retry timer runs
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
     static constexpr UINT_PTR kDropTimer = 0x464E;
-    std::unique_ptr<TStringList> FLaunchList;
-    std::unique_ptr<TStringList> FRegistList;
-    std::string FCandidate;
-    bool FRegistered = true;
-    bool FSessionEnding = false;
-    std::string FStartupFile;
     // Short forms that stand in the files for paths the code page lacks.
     TStoredPaths FStoredPaths;
 
-protected:
-    void WndProc(TMessage& message) override;
-
-private:
-    TCatalogueModel FCatalogue;
     void CreateComponents();
     void ConnectEvents();
     void CreateRegistrationPage();
