@@ -4,8 +4,6 @@
 
 #include "platform/Unicode.h"
 
-const char* const kReadingMark = " (読み込み中)";
-
 namespace {
 
 constexpr DWORD kAnswerWaitMs = 1000;

@@ -11,8 +11,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
-// What a root that is still being read shows after its path.
-extern const char* const kReadingMark;
+// kReadingMark: what a root that is still being read shows after its path.
+#include "catalogue/CatalogueModel.h"
 
 class RemoteTree {
 public:

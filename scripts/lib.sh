@@ -154,18 +154,25 @@ ensure_dpi_prefix() {
 
 XVFB_PID=""
 start_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes the first free display itself and writes its number: two
+  # runs starting at once never end up on one server, which the first to
+  # finish would take away from the other.
+  local answer i n=""
+  answer="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$answer" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return 0
+  for i in $(seq 100); do
+    n="$(head -n 1 "$answer" 2>/dev/null)"
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "Xvfb did not start" >&2
-  return 1
+  rm -f "$answer"
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
 }
 
 stop_xvfb() {
