@@ -1,13 +1,28 @@
 #include "catalogue/IconFetcher.h"
 
+#include <map>
+
 #include "catalogue/IconCache.h"
 #include "catalogue/IconPictures.h"
+#include "platform/Guarded.h"
 #include "platform/ImgList.h"
 #include "platform/UiThread.h"
 
+namespace {
+
+// The fetchers waiting for their hand-over timer, by timer. A thread timer
+// needs no window; its procedure finds its fetcher here (user-interface
+// thread only).
+std::map<UINT_PTR, TIconFetcher*>& HandOvers() {
+    static std::map<UINT_PTR, TIconFetcher*> waiting;
+    return waiting;
+}
+
+} // namespace
+
 TIconFetcher::TIconFetcher(TImageList* images)
     : FPictures(std::make_shared<TIconPictures>(images->Width(), images->Height())),
-      FImages(images, FPictures), FSelf(std::make_shared<TIconFetcher*>(this)) {
+      FImages(images, FPictures), FAlive(std::make_shared<char>()) {
     StartUiThreadQueue();
     // The worker tells of results from its own thread, never once its
     // destruction has begun (which comes first in the fetcher's); the slice
@@ -16,7 +31,6 @@ TIconFetcher::TIconFetcher(TImageList* images)
 }
 
 TIconFetcher::~TIconFetcher() {
-    *FSelf = nullptr;
     CancelHandOver();
     FWorker.reset();
 }
@@ -103,23 +117,36 @@ bool TIconFetcher::Idle() const {
 void TIconFetcher::ScheduleHandOver() {
     if (FHandOver)
         return;
-    FHandOver = PostToUiThreadAfter(0, [this] {
-        FHandOver = 0;
-        Flush();
-    });
+    FHandOver = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, HandOverTimer);
+    if (FHandOver)
+        HandOvers()[FHandOver] = this;
 }
 
 void TIconFetcher::CancelHandOver() {
-    CancelUiThreadWork(FHandOver);
+    if (!FHandOver)
+        return;
+    KillTimer(nullptr, FHandOver);
+    HandOvers().erase(FHandOver);
     FHandOver = 0;
 }
 
+void CALLBACK TIconFetcher::HandOverTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    Guarded(nullptr, [id] {
+        KillTimer(nullptr, id);
+        const auto waiting = HandOvers().find(id);
+        if (waiting == HandOvers().end())
+            return; // its fetcher is gone
+        TIconFetcher* self = waiting->second;
+        HandOvers().erase(waiting);
+        self->FHandOver = 0;
+        self->Flush();
+    });
+}
+
 bool TIconFetcher::PostSlice() {
-    const std::weak_ptr<TIconFetcher*> self = FSelf;
-    return PostToUiThread([self] {
-        const auto alive = self.lock();
-        if (alive && *alive)
-            (*alive)->ApplySlice();
+    return PostToUiThread([this, alive = std::weak_ptr<char>(FAlive)] {
+        if (!alive.expired())
+            ApplySlice();
     });
 }
 

@@ -12,7 +12,7 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "platform/Threads.h"
+#include "platform/Handles.h"
 
 namespace {
 
@@ -64,6 +64,11 @@ namespace {
 
 using TStatePtr = std::shared_ptr<TWorkQueuesState>;
 
+struct TThreadStart {
+    TStatePtr State;
+    std::string Key; // the key the thread serves now
+};
+
 // A group nobody serves or waits in goes.
 void ForgetIfUnused(TWorkQueuesState& state, TGroups::iterator group) {
     if (group->second.Threads == 0 && group->second.Waiting.empty())
@@ -114,24 +119,36 @@ bool NextWork(TWorkQueuesState& state, std::string& key, TWork& work) {
     return false;
 }
 
-void ServeQueues(const TStatePtr& state, std::string key) {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    TWork work;
-    while (NextWork(*state, key, work)) {
-        try {
-            work();
-        } catch (...) {
+DWORD WINAPI QueueThread(LPVOID param) {
+    // No exception may leave a thread procedure.
+    try {
+        const std::unique_ptr<TThreadStart> start(static_cast<TThreadStart*>(param));
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        TWork work;
+        while (NextWork(*start->State, start->Key, work)) {
+            try {
+                work();
+            } catch (...) {
+            }
+            // What the work held goes now, not when the next work comes.
+            work = nullptr;
         }
-        // What the work held goes now, not when the next work comes.
-        work = nullptr;
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    } catch (...) {
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    return 0;
 }
 
 // Under the state's lock: the thread waits for it before it looks at a queue.
-bool StartServer(const TStatePtr& state, const std::string& key) {
-    return static_cast<bool>(StartThread([state, key] { ServeQueues(state, key); }, kThreadStack));
+bool StartThread(const TStatePtr& state, const std::string& key) {
+    auto start = std::make_unique<TThreadStart>(TThreadStart{state, key});
+    const KernelHandle thread(CreateThread(nullptr, kThreadStack, QueueThread, start.get(),
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread)
+        return false;
+    start.release();
+    return true;
 }
 
 } // namespace
@@ -194,7 +211,7 @@ bool Enqueue(const TStatePtr& statePtr, const std::string& key, std::string grou
             wake = true;
             return true;
         }
-        if (group->second.Threads < state.Cap && StartServer(statePtr, key)) {
+        if (group->second.Threads < state.Cap && StartThread(statePtr, key)) {
             ++group->second.Threads;
             return true;
         }

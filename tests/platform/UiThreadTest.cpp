@@ -1,6 +1,5 @@
 #include <atomic>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,7 +8,6 @@
 
 #include "platform/Menus.h"
 #include "support/MenuDriver.h"
-#include "platform/Threads.h"
 #include "platform/UiThread.h"
 
 namespace {
@@ -100,23 +98,6 @@ TEST(UiThreadQueue, AfterTheEndWorkIsRefusedAndWhatWaitedIsDropped) {
     PumpFor(200);
     EXPECT_FALSE(ran);
     StartUiThreadQueue(); // for the tests after this one
-}
-
-TEST(StartThread, RunsTheBodyOnAThreadOfItsOwnAndKeepsWhatItThrowsInside) {
-    std::atomic<DWORD> ranOn{0};
-    const KernelHandle thread = StartThread(
-        [&ranOn] {
-            ranOn = GetCurrentThreadId();
-            throw std::runtime_error("inside the thread");
-        },
-        64 * 1024);
-    ASSERT_TRUE(thread);
-    ASSERT_EQ(WaitForSingleObject(thread.get(), 5000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    ASSERT_TRUE(GetExitCodeThread(thread.get(), &code));
-    EXPECT_EQ(code, 0u) << "the thread ended as usual";
-    EXPECT_NE(ranOn.load(), 0u);
-    EXPECT_NE(ranOn.load(), GetCurrentThreadId());
 }
 
 } // namespace
