@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include <commctrl.h>
-
 #include "platform/Guarded.h"
 #include "platform/Unicode.h"
 
@@ -66,6 +64,26 @@ private:
     HWND FActive;
     TTaskWindowList FList;
 };
+
+class MainWindowHooked {
+public:
+    explicit MainWindowHooked(TApplication::TWindowHook hook)
+        : FId(Application->HookMainWindow(std::move(hook))) {}
+    ~MainWindowHooked() { Application->UnhookMainWindow(FId); }
+    MainWindowHooked(const MainWindowHooked&) = delete;
+    MainWindowHooked& operator=(const MainWindowHooked&) = delete;
+
+private:
+    int FId;
+};
+
+LONG_PTR SetDialogProc(HWND wnd, LONG_PTR proc) {
+    return SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc);
+}
+
+LRESULT CallDialogProc(WNDPROC proc, HWND wnd, const TMessage& m) {
+    return CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam);
+}
 
 } // namespace
 
@@ -140,10 +158,14 @@ TSelectFolderDialog::TSelectFolderDialog(TComponent* owner) : TComponent(owner) 
     FOwnerWnd = ownerControl ? ownerControl->Handle() : Application->Handle();
     FRootFolder = sfDesktop;
     FOptions = {bifReturnOnlyFSDirs};
+    // Should the folder info fail, the stub is freed with its member.
+    FDlgInstance.reset(
+        MakeObjectInstance([this](HWND wnd, TMessage& message) { MainWndProc(wnd, message); }));
     FFolderInfo = std::make_unique<TSHFolderInfo>();
 }
 
 TSelectFolderDialog::~TSelectFolderDialog() {
+    FDlgInstance.reset();
     FFolderInfo.reset();
 }
 
@@ -177,6 +199,7 @@ bool TSelectFolderDialog::DoExecute() {
     PidlHandle chosen;
     {
         TaskWindowsDisabled disabled;
+        MainWindowHooked hooked([this](TMessage& message) { return MessageHook(message); });
         chosen = FFolderInfo->Own(SHBrowseForFolderW(&info));
     }
     if (chosen) {
@@ -216,6 +239,10 @@ bool TSelectFolderDialog::DoValidateFailed(const std::string& failedFolder) {
     if (OnValidateFailed)
         OnValidateFailed(this, failedFolder, canClose);
     return canClose;
+}
+
+bool TSelectFolderDialog::MessageHook(TMessage&) {
+    return false;
 }
 
 void TSelectFolderDialog::EnableOK(bool value) {
@@ -260,9 +287,8 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
     switch (msg) {
     case BFFM_INITIALIZED:
         FDialogWnd = wnd;
-        // From here on the dialog's messages pass through MainWndProc.
-        if (!SetWindowSubclass(wnd, DialogProc, 0, reinterpret_cast<DWORD_PTR>(this)))
-            FDialogWnd = nullptr;
+        FOldDlgProc = reinterpret_cast<WNDPROC>(
+            SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(FDlgInstance.get())));
         try {
             SetSelectDir(FSelectDir);
         } catch (const ESelFDlgException&) {
@@ -282,18 +308,8 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
     }
 }
 
-LRESULT CALLBACK TSelectFolderDialog::DialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                                 UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<TSelectFolderDialog*>(data);
-    TMessage message{msg, wParam, lParam, 0};
-    // An error is shown and the dialog goes on.
-    return Guarded(self, LRESULT{0}, [&] {
-        self->MainWndProc(wnd, message);
-        return message.Result;
-    });
-}
-
 void TSelectFolderDialog::MainWndProc(HWND, TMessage& message) {
+    // The stub that calls this guards it.
     WndProc(message);
 }
 
@@ -314,8 +330,8 @@ void TSelectFolderDialog::WndProc(TMessage& message) {
 }
 
 void TSelectFolderDialog::DefaultHandler(TMessage& message) {
-    if (FDialogWnd)
-        message.Result = DefSubclassProc(FDialogWnd, message.Msg, message.WParam, message.LParam);
+    if (FDialogWnd && FOldDlgProc)
+        message.Result = CallDialogProc(FOldDlgProc, FDialogWnd, message);
 }
 
 void TSelectFolderDialog::WMCommand(TMessage& message) {
@@ -328,22 +344,21 @@ void TSelectFolderDialog::WMCommand(TMessage& message) {
 
 void TSelectFolderDialog::WMDestroy(TMessage& message) {
     const HWND wnd = FDialogWnd;
-    if (!wnd)
+    const WNDPROC oldProc = FOldDlgProc;
+    if (!wnd || !oldProc)
         return;
     // A failing OnClose is shown; the browser's own procedure comes back
     // all the same.
     Guarded(this, [this] { DoClose(); });
-    RemoveWindowSubclass(wnd, DialogProc, 0);
+    SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(oldProc));
     FDialogWnd = nullptr;
     // The browser frees what it holds for the window on this message.
-    message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
+    message.Result = CallDialogProc(oldProc, wnd, message);
 }
 
 void TSelectFolderDialog::WMNCDestroy(TMessage& message) {
     const HWND wnd = FDialogWnd;
     FDialogWnd = nullptr;
-    if (!wnd)
-        return;
-    RemoveWindowSubclass(wnd, DialogProc, 0);
-    message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
+    if (wnd && FOldDlgProc)
+        message.Result = CallDialogProc(FOldDlgProc, wnd, message);
 }
