@@ -1,12 +1,14 @@
 #include "bench/BenchSupport.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Handles.h"
 #include "platform/Unicode.h"
 #include "support/IconFixtures.h"
 #include "support/TopWindows.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -119,6 +121,47 @@ double Best(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
+double Worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+std::string FormatRuns(const std::vector<double>& values, double scale, int decimals,
+                       bool negativesCount) {
+    std::string text;
+    for (double v : values) {
+        char one[48] = " never";
+        if (v >= 0 || negativesCount)
+            std::snprintf(one, sizeof one, " %.*f", decimals, v * scale);
+        text += one;
+    }
+    return text;
+}
+
+std::string SecondsOrNever(double seconds) {
+    if (seconds < 0)
+        return "never";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+double PumpUntil(const std::function<bool()>& done, double seconds) {
+    const double end = Now() + seconds;
+    double longest = 0;
+    MSG msg;
+    while (Now() < end && !(done && done())) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            continue;
+        }
+        const double t = Now();
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        longest = std::max(longest, Now() - t);
+    }
+    return longest;
+}
+
 void PrintVerdict(const std::string& what, double value, double limit, const char* unit) {
     if (value <= limit)
         std::printf("%s: %.3f %s, limit %.3f %s: target met\n", what.c_str(), value, unit, limit,
@@ -137,6 +180,24 @@ std::vector<std::string> Arguments() {
         arguments.push_back(Utf8(wide[i]));
     LocalFree(wide);
     return arguments;
+}
+
+int IntArgument(const std::vector<std::string>& args, size_t index, int fallback, int least) {
+    return args.size() > index ? std::max(least, std::atoi(args[index].c_str())) : fallback;
+}
+
+std::string ReadFileBytes(const std::string& path, bool* found) {
+    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+    if (found)
+        *found = static_cast<bool>(file);
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    return bytes;
 }
 
 std::string MakeProgramFolder(const TempFolder& work, const std::string& name,
@@ -175,7 +236,7 @@ HWND FindChildWindow(HWND parent, const char* className) {
 
 void AnswerBoxesInThisProcess() {
     SetMessageBoxHandler([](const TMessageBoxRequest& request) {
-        std::printf("(a message box, answered: %s)\n", request.Text.c_str());
+        std::printf("(a message box, answered: %s)\n", OneLine(request.Text).c_str());
         std::fflush(stdout);
         const UINT buttons = request.Type & MB_TYPEMASK;
         return buttons == MB_YESNOCANCEL || buttons == MB_OKCANCEL ? IDCANCEL
@@ -214,4 +275,28 @@ std::string OneLine(const std::string& text) {
         at = end + 1;
     }
     return line;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+void ForEachEntry(const std::wstring& folder,
+                  const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+    WIN32_FIND_DATAW found;
+    const FindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    for (bool more = static_cast<bool>(search); more;
+         more = FindNextFileW(search.get(), &found) != FALSE) {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            each(found);
+    }
 }

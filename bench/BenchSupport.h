@@ -36,10 +36,31 @@ double SecondsSinceCreation(HANDLE process);
 double Seconds(const std::function<void()>& work);
 double Median(std::vector<double> values);
 double Best(const std::vector<double>& values);
+double Worst(const std::vector<double>& values);
+// `figure` of every element of `all`, in order.
+template <typename T, typename F> std::vector<double> Each(const std::vector<T>& all, F figure) {
+    std::vector<double> values;
+    for (const T& element : all)
+        values.push_back(static_cast<double>(figure(element)));
+    return values;
+}
+// " 0.512 0.498 never": each value times `scale` with `decimals` decimals,
+// a negative one as "never" (a time that never came) unless
+// `negativesCount`.
+std::string FormatRuns(const std::vector<double>& values, double scale = 1, int decimals = 3,
+                       bool negativesCount = false);
+// "0.512 s", or "never" for a negative time.
+std::string SecondsOrNever(double seconds);
 
 // The command line's arguments in UTF-8: main's own are in the ANSI code
 // page, which may lack characters of the paths passed to a child.
 std::vector<std::string> Arguments();
+// The whole number argument `index` of `args`, at least `least`; `fallback`
+// when it is not given.
+int IntArgument(const std::vector<std::string>& args, size_t index, int fallback, int least);
+
+// The whole of a file, or empty; `found` tells whether it could be opened.
+std::string ReadFileBytes(const std::string& path, bool* found = nullptr);
 
 // A program folder `name` in `work`: a copy of `programExe` (a path of the
 // build, as the build gives it) and its startup list (code page 932, CR LF
@@ -57,6 +78,13 @@ void AnswerBoxesInThisProcess();
 // returns what it said.
 std::string AnswerBox(HWND box);
 
+// The lines of a text whose lines end in CR LF (the last one may not).
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Calls `each` for every entry of `folder` but "." and "..".
+void ForEachEntry(const std::wstring& folder,
+                  const std::function<void(const WIN32_FIND_DATAW&)>& each);
+
 // A message box's text on one line, its lines apart by " / ".
 std::string OneLine(const std::string& text);
 
@@ -67,6 +95,11 @@ int RunBenchmark(const char* name, const std::function<int()>& run);
 
 // The first window of `className` anywhere below `parent`, or null.
 HWND FindChildWindow(HWND parent, const char* className);
+
+// Handles this thread's messages as the program's loop does until `done`
+// (asked before each message) or for `seconds`; returns the longest any
+// one message took, in seconds.
+double PumpUntil(const std::function<bool()>& done, double seconds = 1e9);
 
 // Prints "target met" when value <= limit, else by how much it is missed.
 void PrintVerdict(const std::string& what, double value, double limit, const char* unit);

@@ -10,9 +10,10 @@
 //   - the rebuild after the user deletes the first root, until it shows
 //     every listing and until its last icon is in place, against the first
 //     build;
-//   - where the rebuild's time goes: emptying the catalogue, building it
-//     again, and within that the folder listings the build makes (so what
-//     keeping listings across rebuilds could save at most);
+//   - where the rebuild's time goes: emptying the catalogue and building it
+//     again from the listings it keeps (the registered folders are watched,
+//     so nothing is listed), beside what listing the folders afresh costs
+//     (what 再構築 does, and what the kept listings save);
 //   - a sample of the shell's icon lookup, to show what a build that
 //     waited for every icon would have cost.
 #include <algorithm>
@@ -39,17 +40,11 @@ namespace {
 // conversions.
 int List(const std::wstring& folder) {
     int count = 0;
-    WIN32_FIND_DATAW data;
-    FindHandle search(FindFirstFileW((folder + L"\\*.*").c_str(), &data));
-    if (!search)
-        return 0;
-    do {
-        if (data.cFileName[0] == L'.')
-            continue;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         ++count;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            count += List(folder + L"\\" + data.cFileName);
-    } while (FindNextFileW(search.get(), &data));
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            count += List(folder + L"\\" + entry.cFileName);
+    });
     return count;
 }
 
@@ -63,17 +58,8 @@ struct Arrival {
 // every icon is in place.
 Arrival WaitForIcons(TFmMein& form, double started, bool listingsOnly = false) {
     Arrival arrival;
-    MSG msg;
-    while (!form.CatalogueSettled() || (!listingsOnly && !form.IconsComplete())) {
-        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            continue;
-        }
-        const double t = Now();
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        arrival.LongestStep = std::max(arrival.LongestStep, Now() - t);
-    }
+    arrival.LongestStep = PumpUntil(
+        [&] { return form.CatalogueSettled() && (listingsOnly || form.IconsComplete()); });
     arrival.Seconds = Now() - started;
     return arrival;
 }
@@ -86,6 +72,116 @@ int ListLikeTheBuild(const std::string& folder) {
         if (entry.IsFolder())
             count += ListLikeTheBuild(*entry.Path);
     return count;
+}
+
+// What no launcher can skip: listing the tree, warm (the build finds the
+// file cache warm too).
+struct Listing {
+    int Entries = 0;
+    double Seconds = 1e9;
+};
+
+Listing ListTheTree(const std::string& tree) {
+    const std::wstring wide = Wide(tree);
+    Listing listing;
+    listing.Entries = List(wide);
+    for (int run = 0; run < 2; ++run)
+        listing.Seconds = std::min(listing.Seconds, Seconds([&] { listing.Entries = List(wide); }));
+    return listing;
+}
+
+struct ShellSample {
+    int Paths = 0;
+    double PerIcon = 0; // seconds
+};
+
+// What waiting for the shell would cost: a sample of paths of every kind,
+// in a separate pass so that the build finds nothing cached.
+ShellSample SampleTheShell(const std::string& root) {
+    std::vector<std::string> sample;
+    for (int b = 0; b < 10; ++b) {
+        const std::string leaf = root + "\\sub" + std::to_string(b) + "\\leaf0";
+        ForEachEntry(Wide(leaf), [&](const WIN32_FIND_DATAW& entry) {
+            sample.push_back(leaf + "\\" + Utf8(entry.cFileName));
+        });
+    }
+    const double sampling = Seconds([&] {
+        for (const std::string& path : sample) {
+            SHFILEINFOW info{};
+            SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
+            IconHandle icon(info.hIcon);
+        }
+    });
+    const int paths = static_cast<int>(sample.size());
+    return {paths, sampling / std::max(1, paths)};
+}
+
+struct Builds {
+    int Items = 0;
+    double Build = 0; // the first build until every listing is shown
+    Arrival First;
+    double DeleteReturned = 0;
+    double Rebuild = 0; // after deleting a root, until every listing is shown
+    Arrival Again;
+    // The same rebuild in its parts, every icon known.
+    double Clearing = 0;
+    double Building = 0;
+    double Listings = 0; // listing the registered folders afresh
+};
+
+void MeasureBuilds(TFmMein& form, Builds& b) {
+    double started = Now();
+    form.ClearCatalogue();
+    form.BuildCatalogue();
+    b.Build = WaitForIcons(form, started, true).Seconds;
+    b.First = WaitForIcons(form, started);
+    b.Items = form.FLaunchList->Count();
+
+    // The user deletes the first root.
+    form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));
+    started = Now();
+    form.DeleteSelectedRoot();
+    b.DeleteReturned = Now() - started;
+    b.Rebuild = WaitForIcons(form, started, true).Seconds;
+    b.Again = WaitForIcons(form, started);
+
+    b.Clearing = Seconds([&] { form.ClearCatalogue(); });
+    b.Building = Seconds([&] {
+        form.BuildCatalogue();
+        WaitForIcons(form, Now(), true);
+    });
+    WaitForIcons(form, Now());
+    b.Listings = Seconds([&] {
+        for (int i = 0; i < form.FRegistList->Count(); ++i)
+            ListLikeTheBuild(form.FRegistList->Strings(i));
+    });
+}
+
+void PrintBuilds(const Listing& listing, const ShellSample& shell, const Builds& b, int top) {
+    std::printf("\nentries %d, items %d in %d roots\n", listing.Entries, b.Items, top);
+    std::printf("listing the tree (FindFirstFileW) %.3f s\n", listing.Seconds);
+    std::printf("shell icon lookup, sample of %d paths: %.2f ms a path; for every item %.1f s\n",
+                shell.Paths, 1000 * shell.PerIcon, shell.PerIcon * b.Items);
+    std::printf("first build: ready %.3f s (%.2f x the listing), last icon %.3f s after the "
+                "start, longest message while icons arrived %.1f ms\n",
+                b.Build, b.Build / listing.Seconds, b.First.Seconds, 1000 * b.First.LongestStep);
+    std::printf("rebuild after deleting a root: ready %.3f s, last icon %.3f s after the start, "
+                "longest message %.1f ms\n",
+                b.Rebuild, b.Again.Seconds, 1000 * b.Again.LongestStep);
+    std::printf("rebuild ready / first build ready: %.3f (the delete itself returned after %.3f "
+                "s)\n",
+                b.Rebuild / b.Build, b.DeleteReturned);
+    std::printf("the rebuild in parts (again, every icon known): emptying the catalogue %.3f s, "
+                "building it %.3f s from the listings it keeps (its folders are watched: nothing "
+                "is listed; making menu items, tree nodes, images and the launch table)\n",
+                b.Clearing, b.Building);
+    std::printf("listing its folders afresh (sorted, once each, as 再構築 does) %.3f s: %.2f x "
+                "the rebuild until ready, what the kept listings save\n",
+                b.Listings, b.Listings / b.Rebuild);
+    PrintVerdict("rebuild until its last icon / first build until its last icon",
+                 b.Again.Seconds / b.First.Seconds, 0.1, "x");
+    PrintVerdict("longest user-interface step while icons arrive",
+                 1000 * std::max(b.First.LongestStep, b.Again.LongestStep), 50, "ms");
 }
 
 } // namespace
@@ -102,35 +198,8 @@ int main(int argc, char** argv) {
     std::printf("generating the tree in %s\n", folder.Path().c_str());
     std::fflush(stdout);
     const std::vector<std::string> roots = MakeRealisticTree(folder / "tree", top);
-
-    // Listing, warm (the build below finds the file cache warm too).
-    const std::wstring tree = Wide(folder / "tree");
-    int entries = List(tree);
-    double listing = 1e9;
-    for (int run = 0; run < 2; ++run)
-        listing = std::min(listing, Seconds([&] { entries = List(tree); }));
-
-    // What waiting for the shell would cost: a sample of paths of every
-    // kind, in a separate pass so that the build finds nothing cached.
-    std::vector<std::string> sample;
-    for (int b = 0; b < 10; ++b) {
-        const std::string leaf = roots.back() + "\\sub" + std::to_string(b) + "\\leaf0";
-        WIN32_FIND_DATAW data;
-        FindHandle search(FindFirstFileW(Wide(leaf + "\\*.*").c_str(), &data));
-        if (search)
-            do
-                if (data.cFileName[0] != L'.')
-                    sample.push_back(leaf + "\\" + Utf8(data.cFileName));
-            while (FindNextFileW(search.get(), &data));
-    }
-    const double sampling = Seconds([&] {
-        for (const std::string& path : sample) {
-            SHFILEINFOW info{};
-            SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
-            IconHandle icon(info.hIcon);
-        }
-    });
-    const double perIcon = sampling / static_cast<double>(std::max<size_t>(1, sample.size()));
+    const Listing listing = ListTheTree(folder / "tree");
+    const ShellSample shell = SampleTheShell(roots.back());
 
     FolderMode = 0;
     TFmMein form(nullptr);
@@ -138,59 +207,9 @@ int main(int argc, char** argv) {
     form.ComboBox2->SetItemIndex(0);
     for (const std::string& root : roots)
         form.FRegistList->Add(root);
-
-    double started = Now();
-    form.ClearCatalogue();
-    form.BuildCatalogue();
-    const double build = WaitForIcons(form, started, true).Seconds;
-    const Arrival first = WaitForIcons(form, started);
-    const int items = form.FLaunchList->Count();
-
-    // The user deletes the first root.
-    form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));
-    started = Now();
-    form.DeleteSelectedRoot();
-    const double deleteReturned = Now() - started;
-    const double rebuild = WaitForIcons(form, started, true).Seconds;
-    const Arrival again = WaitForIcons(form, started);
-
-    // The same rebuild in its parts, every icon known now.
-    const double clearing = Seconds([&] { form.ClearCatalogue(); });
-    const double building = Seconds([&] {
-        form.BuildCatalogue();
-        WaitForIcons(form, Now(), true);
-    });
-    WaitForIcons(form, Now());
-    const double listings = Seconds([&] {
-        for (int i = 0; i < form.FRegistList->Count(); ++i)
-            ListLikeTheBuild(form.FRegistList->Strings(i));
-    });
-
-    std::printf("\nentries %d, items %d in %d roots\n", entries, items, top);
-    std::printf("listing the tree (FindFirstFileW) %.3f s\n", listing);
-    std::printf("shell icon lookup, sample of %d paths: %.2f ms a path; for every item %.1f s\n",
-                static_cast<int>(sample.size()), 1000 * perIcon, perIcon * items);
-    std::printf("first build: ready %.3f s (%.2f x the listing), last icon %.3f s after the "
-                "start, longest message while icons arrived %.1f ms\n",
-                build, build / listing, first.Seconds, 1000 * first.LongestStep);
-    std::printf("rebuild after deleting a root: ready %.3f s, last icon %.3f s after the start, "
-                "longest message %.1f ms\n",
-                rebuild, again.Seconds, 1000 * again.LongestStep);
-    std::printf("rebuild ready / first build ready: %.3f (the delete itself returned after %.3f "
-                "s)\n",
-                rebuild / build, deleteReturned);
-    std::printf("the rebuild in parts (again, every icon known): emptying the catalogue %.3f s, "
-                "building it %.3f s, of which listing its folders (sorted, once each) %.3f s "
-                "(%.0f %%); the rest is making menu items, tree nodes, images and the launch "
-                "table\n",
-                clearing, building, listings, 100 * listings / building);
-    std::printf("rebuild until its last icon with its folders' listings kept: at best %.3f "
-                "x the first build until its last icon\n",
-                (again.Seconds - listings) / first.Seconds);
-    PrintVerdict("rebuild until its last icon / first build until its last icon",
-                 again.Seconds / first.Seconds, 0.1, "x");
-    PrintVerdict("longest user-interface step while icons arrive",
-                 1000 * std::max(first.LongestStep, again.LongestStep), 50, "ms");
+    Builds builds;
+    MeasureBuilds(form, builds);
+    PrintBuilds(listing, shell, builds, top);
     form.ClearAll();
     return 0;
 }

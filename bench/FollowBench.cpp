@@ -22,27 +22,13 @@ namespace {
 double ProcessorSeconds() {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-                                   t.dwLowDateTime) /
-               1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    return static_cast<double>(Ticks(kernel) + Ticks(user)) / 1e7;
 }
 
 // Handles messages as the program's loop does, for `seconds` or until
 // `done`.
 void Pump(double seconds, const std::function<bool()>& done = nullptr) {
-    const double end = Now() + seconds;
-    MSG msg;
-    while (Now() < end && !(done && done())) {
-        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    PumpUntil(done, seconds);
 }
 
 bool InMenu(TFmMein& form, const std::string& path) {

@@ -18,31 +18,22 @@
 // million files takes minutes. A marker beside each layout says that it is
 // complete; without one, the making runs again and keeps what is there.
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
 #include <optional>
-#include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
-#include <commctrl.h>
-#include <psapi.h>
-#include <shellapi.h>
 
+#include "bench/AnswerWatch.h"
 #include "bench/BenchSupport.h"
 #include "bench/HugeData.h"
-#include "platform/Handles.h"
+#include "bench/RemoteTree.h"
+#include "bench/StartedProgram.h"
 #include "platform/SysUtils.h"
 #include "platform/Unicode.h"
-#include "support/TopWindows.h"
 
 namespace {
 
@@ -55,181 +46,49 @@ constexpr double kReadyDeadline = 300;  // from the creation
 constexpr double kSettleDeadline = 600; // from the creation
 constexpr double kQuietSeconds = 2.0;
 constexpr DWORD kPollMs = 20;
-constexpr DWORD kAnswerWaitMs = 1000;
 constexpr DWORD kOpenWaitMs = 60000;
 constexpr DWORD kAnswerAgainMs = 120000;
-constexpr DWORD kExitDeadlineMs = 120000;
+constexpr double kExitDeadline = 120;
 
 constexpr double kReadyTarget = 3.0; // times the empty catalogue's start
 constexpr double kExitTarget = 1.0;  // seconds
 constexpr double kMegabyte = 1024.0 * 1024.0;
-const char* const kReadingMark = " (読み込み中)";
 
 // ----------------------------------------------------------- the program
 
-// Presses Cancel (or OK) on the program's message boxes, once each, and
-// keeps what they said: none may hold a start or an end.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(DWORD process) : FProcess(process) {}
-    void Answer(const char* when) {
-        for (HWND box : TopLevelWindows(FProcess, "#32770")) {
-            if (!IsWindowVisible(box) || !FAnswered.insert(box).second)
-                continue;
-            Texts.push_back(std::string(when) + ": " + AnswerBox(box));
-        }
+// The main window's tree as the benchmark follows it: its item count and
+// its first root.
+struct TreeState {
+    UINT_PTR Count = 0;
+    HTREEITEM Root = nullptr;
+    RemoteTree::Item Shown;
+    bool operator==(const TreeState& o) const {
+        return Count == o.Count && Root == o.Root && Shown.Text == o.Shown.Text &&
+               Shown.HasChildren == o.Shown.HasChildren;
     }
-    std::vector<std::string> Texts;
-
-private:
-    DWORD FProcess;
-    std::set<HWND> FAnswered;
+    bool operator!=(const TreeState& o) const { return !(*this == o); }
 };
 
-// Sends the main window WM_NULL every 20 ms from a thread of its own and
-// keeps the longest stretch it went unanswered: from the first message it
-// did not answer within a second until the next answer.
-class AnswerWatch {
-public:
-    AnswerWatch(HWND window, double createdAt)
-        : FWindow(window), FCreatedAt(createdAt), FThread([this] { Run(); }) {}
-    ~AnswerWatch() { Stop(); }
-    AnswerWatch(const AnswerWatch&) = delete;
-    AnswerWatch& operator=(const AnswerWatch&) = delete;
+// Nothing when the tree did not answer.
+std::optional<TreeState> ReadTree(RemoteTree& tree) {
+    const std::optional<UINT_PTR> count = tree.Count();
+    if (!count)
+        return std::nullopt;
+    TreeState state;
+    state.Count = *count;
+    state.Root = tree.Next(nullptr, TVGN_ROOT);
+    if (!state.Root)
+        return *count ? std::nullopt : std::optional<TreeState>(state);
+    const std::optional<RemoteTree::Item> shown = tree.Read(state.Root);
+    if (!shown)
+        return std::nullopt;
+    state.Shown = *shown;
+    return state;
+}
 
-    void Stop() {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-    }
-    double Longest = 0;   // seconds
-    double LongestAt = 0; // its start, seconds from the creation
-    bool Open = false;    // still unanswered when the watch stopped
-    long Probes = 0;
-
-private:
-    void Keep(double from, double to) {
-        if (to - from > Longest) {
-            Longest = to - from;
-            LongestAt = from - FCreatedAt;
-        }
-    }
-    void Run() {
-        double unansweredSince = -1;
-        while (!FStop) {
-            const double sent = Now();
-            DWORD_PTR result = 0;
-            const LRESULT answered =
-                SendMessageTimeoutW(FWindow, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerWaitMs, &result);
-            const double back = Now();
-            ++Probes;
-            if (answered) {
-                Keep(unansweredSince >= 0 ? unansweredSince : sent, back);
-                unansweredSince = -1;
-            } else if (!IsWindow(FWindow)) {
-                break;
-            } else if (unansweredSince < 0) {
-                unansweredSince = sent;
-            }
-            const double spent = (Now() - sent) * 1000;
-            if (spent < kPollMs)
-                Sleep(static_cast<DWORD>(kPollMs - spent));
-        }
-        if (unansweredSince >= 0) {
-            Keep(unansweredSince, Now());
-            Open = true;
-        }
-    }
-
-    HWND FWindow;
-    double FCreatedAt;
-    std::atomic<bool> FStop{false};
-    std::thread FThread; // last: it starts with the members above in place
-};
-
-// The main window's tree from outside: its item count, and its first root
-// read through memory allocated in the program. A message that times out
-// is answered later into a slot no longer read.
-class TreeProbe {
-public:
-    TreeProbe(HANDLE process, HWND tree)
-        : FProcess(process), FTree(tree),
-          FMemory(static_cast<char*>(VirtualAllocEx(process, nullptr, kSlots * kSlotSize,
-                                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
-        if (!FMemory)
-            throw std::runtime_error("VirtualAllocEx failed");
-    }
-    ~TreeProbe() { VirtualFreeEx(FProcess, FMemory, 0, MEM_RELEASE); }
-    TreeProbe(const TreeProbe&) = delete;
-    TreeProbe& operator=(const TreeProbe&) = delete;
-
-    struct State {
-        UINT_PTR Count = 0;
-        HTREEITEM Root = nullptr;
-        std::string RootText;
-        bool RootHasChildren = false;
-        bool operator==(const State& o) const {
-            return Count == o.Count && Root == o.Root && RootText == o.RootText &&
-                   RootHasChildren == o.RootHasChildren;
-        }
-        bool operator!=(const State& o) const { return !(*this == o); }
-    };
-
-    std::optional<UINT_PTR> Count() const { return Send(TVM_GETCOUNT, 0, 0, kAnswerWaitMs); }
-
-    std::optional<State> Read() {
-        State state;
-        const std::optional<UINT_PTR> count = Count();
-        const std::optional<UINT_PTR> root = Send(TVM_GETNEXTITEM, TVGN_ROOT, 0, kAnswerWaitMs);
-        if (!count || !root)
-            return std::nullopt;
-        state.Count = *count;
-        state.Root = reinterpret_cast<HTREEITEM>(*root);
-        if (!state.Root)
-            return state;
-        char* slot = FMemory + (FNextSlot++ % kSlots) * kSlotSize;
-        TVITEMW item{};
-        item.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_HANDLE;
-        item.hItem = state.Root;
-        item.pszText = reinterpret_cast<wchar_t*>(slot + kTextOffset);
-        item.cchTextMax = kTextChars;
-        wchar_t text[kTextChars + 1] = {};
-        if (!WriteProcessMemory(FProcess, slot, &item, sizeof item, nullptr))
-            return std::nullopt;
-        const std::optional<UINT_PTR> got =
-            Send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(slot), kAnswerWaitMs);
-        if (!got || !*got || !ReadProcessMemory(FProcess, slot, &item, sizeof item, nullptr) ||
-            !ReadProcessMemory(FProcess, slot + kTextOffset, text, kTextChars * sizeof(wchar_t),
-                               nullptr))
-            return std::nullopt;
-        state.RootText = Utf8(text);
-        state.RootHasChildren = item.cChildren > 0;
-        return state;
-    }
-
-    // Opens an item as its button does; false when that took longer than
-    // the time given.
-    bool Open(HTREEITEM item, DWORD timeoutMs) const {
-        return Send(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item), timeoutMs).has_value();
-    }
-
-private:
-    std::optional<UINT_PTR> Send(UINT message, WPARAM w, LPARAM l, DWORD timeoutMs) const {
-        DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(FTree, message, w, l, SMTO_NORMAL, timeoutMs, &result))
-            return std::nullopt;
-        return result;
-    }
-
-    static constexpr size_t kSlots = 16;
-    static constexpr size_t kSlotSize = 4096;
-    static constexpr size_t kTextOffset = 256;
-    static constexpr int kTextChars = 1024;
-    HANDLE FProcess;
-    HWND FTree;
-    char* FMemory;
-    size_t FNextSlot = 0;
-};
+bool ShowsListing(const TreeState& state) {
+    return state.Root && ShowsListing(state.Shown);
+}
 
 struct StartFigures {
     std::string Failure; // what never came, if anything
@@ -240,9 +99,7 @@ struct StartFigures {
     int Changes = 0; // tree states seen
     UINT_PTR Count = 0;
     std::string RootText;
-    double Longest = 0; // the main window unanswered, from ready until settled
-    double LongestAt = 0;
-    bool LongestOpen = false;
+    Unanswered Longest; // the main window unanswered, from ready until settled
     long Probes = 0;
     double PeakWorkingSet = 0; // bytes, once settled
     double WorkingSet = 0;
@@ -253,66 +110,16 @@ struct StartFigures {
     std::vector<std::string> Boxes;
 };
 
-bool ShowsListing(const TreeProbe::State& state) {
-    return state.Root && state.RootHasChildren &&
-           state.RootText.find(kReadingMark) == std::string::npos;
-}
-
-// One fresh start of the program; `withRoot`: its list registers a folder,
-// and the tree settles only once that shows its entries.
-StartFigures TimeStart(const std::string& exe, bool withRoot) {
-    DeleteFileW(Wide(ExtractFileDir(exe) + "\\qelmor.ini").c_str());
-    StartFigures figures;
-    ChildProcess child("\"" + exe + "\"", ExtractFileDir(exe));
-    if (!child.Started())
-        throw std::runtime_error("cannot start " + exe);
-    const double createdAt = Now() - SecondsSinceCreation(child.Handle());
-    const auto since = [createdAt] { return Now() - createdAt; };
-    BoxAnswerer boxes(child.Id());
-    const auto finish = [&](const std::string& failure) {
-        figures.Failure = failure;
-        figures.Boxes = boxes.Texts;
-        return figures;
-    };
-
-    // Ready: the splash (a form of the same class, without the tray's
-    // window) has gone.
-    HWND main = nullptr, splash = nullptr;
+// Follows the tree until it has been unchanged for the quiet time (and,
+// `withRoot`, shows the folder's listing) or the deadline has passed.
+// Returns the last state seen.
+std::optional<TreeState> SettleListing(StartedProgram& started, RemoteTree& tree, bool withRoot,
+                                       BoxAnswerer& boxes, StartFigures& figures) {
+    std::optional<TreeState> last;
+    double lastChange = started.Since(), lastRead = -1;
     for (int round = 0;; ++round) {
-        if (!main) {
-            const std::vector<HWND> forms = TopLevelWindows(child.Id(), "TDorvaneForm");
-            for (HWND form : forms) {
-                if (FindWindowExW(form, nullptr, L"TDorvaneTrayCallback", nullptr))
-                    main = form;
-                else
-                    splash = form;
-            }
-            if (!main)
-                splash = nullptr;
-            else if (forms.size() == 1)
-                break;
-        } else if (!IsWindow(splash)) {
-            break;
-        }
-        if (round % 50 == 0)
-            boxes.Answer("starting");
-        if (since() > kReadyDeadline)
-            return finish("not ready within " + std::to_string(int(kReadyDeadline)) + " s");
-        if (child.Wait(since() < 1 ? 1 : 10))
-            return finish("ended before it was ready");
-    }
-    figures.Ready = since();
-
-    const HWND treeWindow = FindChildWindow(main, "SysTreeView32");
-    if (!treeWindow)
-        return finish("the main window has no tree");
-    TreeProbe tree(child.Handle(), treeWindow);
-    AnswerWatch watch(main, createdAt);
-    std::optional<TreeProbe::State> last;
-    double lastChange = since(), lastRead = -1;
-    for (int round = 0;; ++round) {
-        if (const std::optional<TreeProbe::State> state = tree.Read()) {
-            lastRead = since();
+        if (const std::optional<TreeState> state = ReadTree(tree)) {
+            lastRead = started.Since();
             if (!last || *state != *last) {
                 last = state;
                 lastChange = lastRead;
@@ -327,86 +134,99 @@ StartFigures TimeStart(const std::string& exe, bool withRoot) {
             figures.SettledInTime = true;
             break;
         }
-        if (since() > kSettleDeadline)
+        if (started.Since() > kSettleDeadline)
             break;
         if (round % 5 == 0)
-            boxes.Answer("settling");
-        if (child.Wait(kPollMs)) {
-            watch.Stop();
-            return finish("ended while its listing settled (code " +
-                          std::to_string(child.ExitCode()) + ")");
-        }
+            boxes.Answer("settling", started.Since());
+        if (started.Child().Wait(kPollMs))
+            throw ProgramFailure("ended while its listing settled (code " +
+                                 std::to_string(started.Child().ExitCode()) + ")");
     }
-    watch.Stop();
     figures.Settled = lastChange;
     if (last) {
         figures.Count = last->Count;
-        figures.RootText = last->RootText;
+        figures.RootText = last->Shown.Text;
     }
-    figures.Longest = watch.Longest;
-    figures.LongestAt = watch.LongestAt;
-    figures.LongestOpen = watch.Open;
-    figures.Probes = watch.Probes;
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(child.Handle(), &memory, sizeof memory)) {
-        figures.PeakWorkingSet = static_cast<double>(memory.PeakWorkingSetSize);
-        figures.WorkingSet = static_cast<double>(memory.WorkingSetSize);
-    }
-
-    // The tree's count shows the listing only once the root is open.
-    if (withRoot && figures.SettledInTime && last && last->RootHasChildren) {
-        const double start = Now();
-        if (tree.Open(last->Root, kOpenWaitMs)) {
-            figures.Opened = Now() - start;
-            figures.OpenedCount = tree.Count().value_or(0);
-        } else {
-            // Closed only once the opening is done: the end is timed alone.
-            DWORD_PTR result = 0;
-            SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerAgainMs, &result);
-        }
-    }
-
-    // Closed as the user closes it: it saves its files and ends.
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    const double closed = Now();
-    bool ended = false;
-    while (!(ended = child.Wait(10)) && Now() - closed < kExitDeadlineMs / 1000.0)
-        boxes.Answer("ending");
-    if (ended) {
-        figures.Exit = Now() - closed;
-        figures.ExitCode = child.ExitCode();
-    } else {
-        child.Terminate();
-    }
-    return finish(figures.SettledInTime
-                      ? ""
-                      : "not settled within " + std::to_string(int(kSettleDeadline)) + " s");
+    return last;
 }
 
-std::string Time(double seconds) {
-    if (seconds < 0)
-        return "never";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
+// The tree's count shows the listing only once the root is open.
+void OpenRoot(StartedProgram& started, RemoteTree& tree, const TreeState& last,
+              StartFigures& figures) {
+    const double start = Now();
+    if (tree.Open(last.Root, kOpenWaitMs)) {
+        figures.Opened = Now() - start;
+        figures.OpenedCount = tree.Count().value_or(0);
+    } else {
+        // Closed only once the opening is done: the end is timed alone.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(started.Main(), WM_NULL, 0, 0, SMTO_NORMAL, kAnswerAgainMs, &result);
+    }
+}
+
+// From ready on: the listing settling, the main window watched meanwhile,
+// the memory then, the root opened, and the end.
+void FollowStart(StartedProgram& started, bool withRoot, BoxAnswerer& boxes,
+                 StartFigures& figures) {
+    RemoteTree tree(started.Handle(), started.TreeWindow());
+    const HWND main = started.Main();
+    AnswerWatch watch([main] { return std::vector<HWND>{main}; }, started.CreatedAt());
+    const std::optional<TreeState> last = SettleListing(started, tree, withRoot, boxes, figures);
+    watch.Stop();
+    figures.Longest = watch.Longest(0, kSettleDeadline + 1);
+    figures.Probes = watch.Probes();
+    const StartedProgram::Memory memory = started.ReadMemory();
+    figures.PeakWorkingSet = memory.Peak;
+    figures.WorkingSet = memory.WorkingSet;
+    if (withRoot && figures.SettledInTime && last && last->Shown.HasChildren)
+        OpenRoot(started, tree, *last, figures);
+    const StartedProgram::Ending ending =
+        started.Close(kExitDeadline, [&] { boxes.Answer("ending", started.Since()); });
+    figures.Exit = ending.Seconds;
+    figures.ExitCode = ending.Code;
+}
+
+// One fresh start of the program; `withRoot`: its list registers a folder,
+// and the tree settles only once that shows its entries.
+StartFigures TimeStart(const std::string& exe, bool withRoot) {
+    DeleteFileW(Wide(ExtractFileDir(exe) + "\\qelmor.ini").c_str());
+    StartFigures figures;
+    StartedProgram started(exe);
+    BoxAnswerer boxes(started.Id());
+    try {
+        int look = 0;
+        figures.Ready = started.WaitUntilReady(kReadyDeadline, [&] {
+            if (look++ % 50 == 0)
+                boxes.Answer("starting", started.Since());
+        });
+        FollowStart(started, withRoot, boxes, figures);
+        if (!figures.SettledInTime)
+            figures.Failure = "not settled within " + std::to_string(int(kSettleDeadline)) + " s";
+    } catch (const ProgramFailure& failure) {
+        figures.Failure = failure.what();
+    }
+    figures.Boxes = boxes.Texts();
+    return figures;
 }
 
 void PrintStart(int run, const std::string& what, bool withRoot, const StartFigures& f) {
-    std::printf("run %d, %s: ready %s\n", run, what.c_str(), Time(f.Ready).c_str());
+    std::printf("run %d, %s: ready %s\n", run, what.c_str(), SecondsOrNever(f.Ready).c_str());
     if (f.Ready >= 0) {
         if (withRoot)
             std::printf("  listing in %s; tree %s from %s (%d states seen), tree items: %s\n",
-                        Time(f.ListingIn).c_str(), f.SettledInTime ? "settled" : "still changing",
-                        Time(f.Settled).c_str(), f.Changes,
+                        SecondsOrNever(f.ListingIn).c_str(),
+                        f.SettledInTime ? "settled" : "still changing",
+                        SecondsOrNever(f.Settled).c_str(), f.Changes,
                         Thousands(static_cast<long long>(f.Count)).c_str());
         else
-            std::printf("  tree unchanged from %s, tree items: %s\n", Time(f.Settled).c_str(),
+            std::printf("  tree unchanged from %s, tree items: %s\n",
+                        SecondsOrNever(f.Settled).c_str(),
                         Thousands(static_cast<long long>(f.Count)).c_str());
         std::printf("  longest unanswered %.1f ms (from %.2f s%s; %ld probes); peak working set "
                     "%.1f MB (now %.1f MB)\n",
-                    1000 * f.Longest, f.LongestAt, f.LongestOpen ? ", still unanswered" : "",
-                    f.Probes, f.PeakWorkingSet / kMegabyte, f.WorkingSet / kMegabyte);
+                    1000 * f.Longest.Length, f.Longest.Start,
+                    f.Longest.Open ? ", still unanswered" : "", f.Probes,
+                    f.PeakWorkingSet / kMegabyte, f.WorkingSet / kMegabyte);
         if (f.Opened >= 0)
             std::printf("  root opened in %.3f s: tree items: %s\n", f.Opened,
                         Thousands(static_cast<long long>(f.OpenedCount)).c_str());
@@ -416,13 +236,12 @@ void PrintStart(int run, const std::string& what, bool withRoot, const StartFigu
             std::printf("  end %.3f s after WM_CLOSE (code %lu)\n", f.Exit,
                         static_cast<unsigned long>(f.ExitCode));
         else
-            std::printf("  did not end within %.0f s of WM_CLOSE: killed\n",
-                        kExitDeadlineMs / 1000.0);
+            std::printf("  did not end within %.0f s of WM_CLOSE: killed\n", kExitDeadline);
     }
     if (!f.Failure.empty())
         std::printf("  %s\n", f.Failure.c_str());
     for (const std::string& box : f.Boxes)
-        std::printf("  message box, answered (%s)\n", OneLine(box).c_str());
+        std::printf("  message box, answered (%s)\n", box.c_str());
     std::fflush(stdout);
 }
 
@@ -433,6 +252,80 @@ struct Layout {
     std::vector<StartFigures> Runs;
 };
 
+// One run's figures of a layout against the empty catalogue's of the same
+// run.
+void PrintLayoutRun(int run, const StartFigures& f, const StartFigures& e) {
+    std::printf("run %d: ready %.3f s against %.3f s empty (ratio %.2f)\n", run, f.Ready, e.Ready,
+                f.Ready / e.Ready);
+    if (f.SettledInTime)
+        std::printf("  listing settled after %.3f s: tree items: %s, %s once the root is open\n",
+                    f.Settled, Thousands(static_cast<long long>(f.Count)).c_str(),
+                    f.Opened >= 0 ? Thousands(static_cast<long long>(f.OpenedCount)).c_str()
+                                  : "not known");
+    else
+        std::printf("  listing not settled within %.0f s (last change %.3f s)\n", kSettleDeadline,
+                    f.Settled);
+    std::printf("  peak working set %.1f MB against %.1f MB empty (%+.1f MB)\n",
+                f.PeakWorkingSet / kMegabyte, e.PeakWorkingSet / kMegabyte,
+                (f.PeakWorkingSet - e.PeakWorkingSet) / kMegabyte);
+    std::printf("  longest unanswered %.1f ms against %.1f ms empty\n", 1000 * f.Longest.Length,
+                1000 * e.Longest.Length);
+    if (f.Exit >= 0)
+        std::printf("  end %.3f s after WM_CLOSE against %.3f s empty\n", f.Exit, e.Exit);
+    else
+        std::printf("  did not end within %.0f s of WM_CLOSE (killed)\n", kExitDeadline);
+}
+
+void PrintLayout(const Layout& layout, const std::vector<StartFigures>& emptyRuns,
+                 long long entries) {
+    const int runs = static_cast<int>(layout.Runs.size());
+    const std::string name = layout.Name + " " + Thousands(entries);
+    std::printf("\n== %s: %s entries in one registered folder (%d run%s; times from the "
+                "process's creation)\n",
+                layout.Name.c_str(), Thousands(entries).c_str(), runs, runs > 1 ? "s" : "");
+    double worstRatio = 0, worstExit = 0, peak = 0, longest = 0;
+    bool allReady = true, allEnded = true;
+    for (int i = 0; i < runs; ++i) {
+        const StartFigures& f = layout.Runs[static_cast<size_t>(i)];
+        const StartFigures& e = emptyRuns[static_cast<size_t>(i)];
+        if (f.Ready < 0) {
+            allReady = false;
+            std::printf("run %d: %s\n", i + 1, f.Failure.c_str());
+            continue;
+        }
+        worstRatio = std::max(worstRatio, f.Ready / e.Ready);
+        peak = std::max(peak, f.PeakWorkingSet);
+        longest = std::max(longest, f.Longest.Length);
+        if (f.Exit < 0)
+            allEnded = false;
+        else
+            worstExit = std::max(worstExit, f.Exit);
+        PrintLayoutRun(i + 1, f, e);
+    }
+    if (runs > 1)
+        std::printf(
+            "peak working set (highest) %.1f MB against %.1f MB empty; longest "
+            "unanswered (worst) %.1f ms against %.1f ms empty\n",
+            peak / kMegabyte,
+            Worst(Each(emptyRuns, [](const StartFigures& f) { return f.PeakWorkingSet; })) /
+                kMegabyte,
+            1000 * longest,
+            1000 * Worst(Each(emptyRuns, [](const StartFigures& f) { return f.Longest.Length; })));
+    if (!allReady) {
+        std::printf("ready with %s: not ready in every run: target missed\n", name.c_str());
+        return;
+    }
+    PrintVerdict("ready with " + name + " / empty catalogue (worst run)", worstRatio, kReadyTarget,
+                 "x");
+    if (allEnded)
+        PrintVerdict("end after WM_CLOSE with " + name + " (worst run)", worstExit, kExitTarget,
+                     "s");
+    else
+        std::printf("end after WM_CLOSE with %s: did not end within %.0f s in every run "
+                    "(killed): target missed\n",
+                    name.c_str(), kExitDeadline);
+}
+
 // Arguments: the entries of each layout (1,000,000), the layout (flat,
 // tree or both) and the number of runs (1); every run starts the empty
 // catalogue and each layout afresh.
@@ -441,7 +334,7 @@ int Run() {
     const long long entries =
         args.size() > 1 ? std::max(1LL, std::atoll(args[1].c_str())) : kDefaultEntries;
     const std::string which = args.size() > 2 ? args[2] : "both";
-    const int runs = args.size() > 3 ? std::max(1, std::atoi(args[3].c_str())) : kDefaultRuns;
+    const int runs = IntArgument(args, 3, kDefaultRuns, 1);
     if (which != "flat" && which != "tree" && which != "both") {
         std::fprintf(stderr, "usage: bench_huge [entries] [flat|tree|both] [runs]\n");
         return 2;
@@ -473,79 +366,8 @@ int Run() {
             PrintStart(run, layout.Name + " " + Thousands(entries), true, layout.Runs.back());
         }
     }
-
-    double emptyPeak = 0, emptyLongest = 0;
-    for (const StartFigures& f : emptyRuns) {
-        emptyPeak = std::max(emptyPeak, f.PeakWorkingSet);
-        emptyLongest = std::max(emptyLongest, f.Longest);
-    }
-    for (const Layout& layout : layouts) {
-        std::printf("\n== %s: %s entries in one registered folder (%d run%s; times from the "
-                    "process's creation)\n",
-                    layout.Name.c_str(), Thousands(entries).c_str(), runs, runs > 1 ? "s" : "");
-        double worstRatio = 0, worstExit = 0, peak = 0, longest = 0;
-        bool allReady = true, allEnded = true;
-        for (int i = 0; i < runs; ++i) {
-            const StartFigures& f = layout.Runs[static_cast<size_t>(i)];
-            const StartFigures& e = emptyRuns[static_cast<size_t>(i)];
-            if (f.Ready < 0) {
-                allReady = false;
-                std::printf("run %d: %s\n", i + 1, f.Failure.c_str());
-                continue;
-            }
-            const double ratio = f.Ready / e.Ready;
-            worstRatio = std::max(worstRatio, ratio);
-            peak = std::max(peak, f.PeakWorkingSet);
-            longest = std::max(longest, f.Longest);
-            if (f.Exit < 0)
-                allEnded = false;
-            else
-                worstExit = std::max(worstExit, f.Exit);
-            std::printf("run %d: ready %.3f s against %.3f s empty (ratio %.2f)\n", i + 1, f.Ready,
-                        e.Ready, ratio);
-            if (f.SettledInTime)
-                std::printf("  listing settled after %.3f s: tree items: %s, %s once the root is "
-                            "open\n",
-                            f.Settled, Thousands(static_cast<long long>(f.Count)).c_str(),
-                            f.Opened >= 0 ? Thousands(static_cast<long long>(f.OpenedCount)).c_str()
-                                          : "not known");
-            else
-                std::printf("  listing not settled within %.0f s (last change %.3f s)\n",
-                            kSettleDeadline, f.Settled);
-            std::printf("  peak working set %.1f MB against %.1f MB empty (%+.1f MB)\n",
-                        f.PeakWorkingSet / kMegabyte, e.PeakWorkingSet / kMegabyte,
-                        (f.PeakWorkingSet - e.PeakWorkingSet) / kMegabyte);
-            std::printf("  longest unanswered %.1f ms against %.1f ms empty\n", 1000 * f.Longest,
-                        1000 * e.Longest);
-            if (f.Exit >= 0)
-                std::printf("  end %.3f s after WM_CLOSE against %.3f s empty\n", f.Exit, e.Exit);
-            else
-                std::printf("  did not end within %.0f s of WM_CLOSE (killed)\n",
-                            kExitDeadlineMs / 1000.0);
-        }
-        if (runs > 1)
-            std::printf("peak working set (highest) %.1f MB against %.1f MB empty; longest "
-                        "unanswered (worst) %.1f ms against %.1f ms empty\n",
-                        peak / kMegabyte, emptyPeak / kMegabyte, 1000 * longest,
-                        1000 * emptyLongest);
-        if (allReady)
-            PrintVerdict("ready with " + layout.Name + " " + Thousands(entries) +
-                             " / empty catalogue (worst run)",
-                         worstRatio, kReadyTarget, "x");
-        else
-            std::printf("ready with %s %s: not ready in every run: target missed\n",
-                        layout.Name.c_str(), Thousands(entries).c_str());
-        if (!allReady)
-            continue;
-        if (allEnded)
-            PrintVerdict("end after WM_CLOSE with " + layout.Name + " " + Thousands(entries) +
-                             " (worst run)",
-                         worstExit, kExitTarget, "s");
-        else
-            std::printf("end after WM_CLOSE with %s %s: did not end within %.0f s in every run "
-                        "(killed): target missed\n",
-                        layout.Name.c_str(), Thousands(entries).c_str(), kExitDeadlineMs / 1000.0);
-    }
+    for (const Layout& layout : layouts)
+        PrintLayout(layout, emptyRuns, entries);
     return 0;
 }
 

@@ -305,21 +305,14 @@ struct WalkCount {
 
 // Every entry below a folder, read as the program reads it.
 void Walk(const std::wstring& folder, WalkCount& count) {
-    WIN32_FIND_DATAW found;
-    const FindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!find)
-        return;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             count.Folders += 1;
-            Walk(folder + L"\\" + name, count);
+            Walk(folder + L"\\" + entry.cFileName, count);
         } else {
             count.Files += 1;
         }
-    } while (FindNextFileW(find.get(), &found));
+    });
 }
 
 } // namespace

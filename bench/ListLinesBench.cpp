@@ -18,20 +18,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "bench/BenchSupport.h"
 #include "bench/HugeData.h"
-#include "platform/Handles.h"
+#include "bench/StartedProgram.h"
 #include "platform/SysUtils.h"
 #include "platform/Unicode.h"
-#include "support/TopWindows.h"
 
 namespace {
 
@@ -132,82 +129,6 @@ ListKind MakeList(const TempFolder& work, const std::string& name,
 
 // ----------------------------------------------------------- the program
 
-// The threads a process has now, and the processor time they have used.
-// Wine answers GetProcessTimes for another process with the caller's own
-// times, so the time is taken thread by thread; a thread that has ended
-// takes its time with it.
-struct ThreadSample {
-    size_t Count = 0;
-    double Processor = 0; // seconds, kernel and user
-    double Main = 0;      // of them, the thread `main`
-};
-
-ThreadSample SampleThreads(DWORD process, DWORD main) {
-    ThreadSample sample;
-    KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE)
-        return sample;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
-         more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != process)
-            continue;
-        sample.Count += 1;
-        KernelHandle thread(
-            OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
-        FILETIME created, exited, kernel, user;
-        if (!thread || !GetThreadTimes(thread.get(), &created, &exited, &kernel, &user))
-            continue;
-        const double seconds = static_cast<double>(Ticks(kernel) + Ticks(user)) / 1e7;
-        sample.Processor += seconds;
-        if (entry.th32ThreadID == main)
-            sample.Main = seconds;
-    }
-    return sample;
-}
-
-std::string ReadBytes(const std::string& path, bool& found) {
-    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr));
-    found = static_cast<bool>(file);
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    return bytes;
-}
-
-// Presses Cancel (or OK) on the program's boxes, once each: none may hold
-// a start or an end.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(DWORD process) : FProcess(process) {}
-    // True while one of its boxes is still on screen; `at`: seconds from
-    // the creation, printed with the box.
-    bool Answer(const char* when, double at) {
-        bool open = false;
-        for (HWND box : TopLevelWindows(FProcess, "#32770")) {
-            if (!IsWindowVisible(box))
-                continue;
-            open = true;
-            if (!FAnswered.insert(box).second)
-                continue;
-            char seen[64];
-            std::snprintf(seen, sizeof seen, " at %.3f s: ", at);
-            Texts.push_back(when + std::string(seen) + OneLine(AnswerBox(box)));
-        }
-        return open;
-    }
-    std::vector<std::string> Texts;
-
-private:
-    DWORD FProcess;
-    std::set<HWND> FAnswered;
-};
-
 struct StartFigures {
     std::string Failure; // what never came, if anything
     double Ready = -1;   // seconds from the creation
@@ -227,118 +148,99 @@ struct StartFigures {
     std::vector<std::string> Boxes;
 };
 
-// One fresh start of the program with its list as `kind` makes it.
-StartFigures TimeStart(const ListKind& kind) {
-    const std::string folder = ExtractFileDir(kind.Exe);
-    const std::string listFile = folder + "\\default.dvn";
-    // The settings' defaults every time (the notice of a long list comes
-    // again), and the list as it was: the last end wrote what it kept.
-    DeleteFileW(Wide(folder + "\\qelmor.ini").c_str());
-    WriteFileBytes(listFile, kind.Bytes);
-
-    StartFigures figures;
-    ChildProcess child("\"" + kind.Exe + "\"", folder);
-    if (!child.Started())
-        throw std::runtime_error("cannot start " + kind.Exe);
-    const double createdAt = Now() - SecondsSinceCreation(child.Handle());
-    const auto since = [createdAt] { return Now() - createdAt; };
-    BoxAnswerer boxes(child.Id());
-    double sampled = -1;
-    DWORD mainThread = 0;
-    ThreadSample last;
-    const auto sampleThreads = [&] {
-        if (sampled >= 0 && Now() - sampled < kThreadsEvery)
-            return last;
-        sampled = Now();
-        last = SampleThreads(child.Id(), mainThread);
-        if (last.Count > figures.PeakThreads) {
-            figures.PeakThreads = last.Count;
-            figures.PeakThreadsAt = since();
+// The started program's threads, sampled no more often than kThreadsEvery
+// (unless asked to), keeping the most it had.
+class ThreadPeaks {
+public:
+    ThreadPeaks(const StartedProgram& started, StartFigures& figures)
+        : FStarted(started), FFigures(figures) {}
+    void SetMainThread(DWORD thread) { FMainThread = thread; }
+    const ThreadSample& Sample(bool now = false) {
+        if (!now && FSampled >= 0 && Now() - FSampled < kThreadsEvery)
+            return FLast;
+        FSampled = Now();
+        FLast = SampleThreads(FStarted.Id(), FMainThread);
+        if (FLast.Count > FFigures.PeakThreads) {
+            FFigures.PeakThreads = FLast.Count;
+            FFigures.PeakThreadsAt = FStarted.Since();
         }
-        return last;
-    };
-    const auto finish = [&](const std::string& failure) {
-        figures.Failure = failure;
-        figures.Boxes = boxes.Texts;
-        return figures;
-    };
-
-    // Ready: the splash (a form of the same class, without the tray's
-    // window) has gone.
-    HWND main = nullptr, splash = nullptr;
-    for (;;) {
-        if (!main) {
-            const std::vector<HWND> forms = TopLevelWindows(child.Id(), "TDorvaneForm");
-            for (HWND form : forms) {
-                if (FindWindowExW(form, nullptr, L"TDorvaneTrayCallback", nullptr))
-                    main = form;
-                else
-                    splash = form;
-            }
-            if (!main)
-                splash = nullptr;
-            else if (forms.size() == 1)
-                break;
-        } else if (!IsWindow(splash)) {
-            break;
-        }
-        sampleThreads();
-        // Every round: a box up before the splash has gone may hold it.
-        boxes.Answer("starting", since());
-        if (since() > kReadyDeadline)
-            return finish("not ready within " + std::to_string(int(kReadyDeadline)) + " s");
-        if (child.Wait(since() < 1 ? 1 : 10))
-            return finish("ended before it was ready (code " + std::to_string(child.ExitCode()) +
-                          ")");
+        return FLast;
     }
-    figures.Ready = since();
-    mainThread = GetWindowThreadProcessId(main, nullptr);
-    sampled = -1;
-    figures.ProcessorAtReady = sampleThreads().Processor;
-    figures.MainAtReady = last.Main;
 
-    // Settled: the lines past those shown are judged on workers, and the
-    // close must not come before their answers.
+private:
+    const StartedProgram& FStarted;
+    StartFigures& FFigures;
+    DWORD FMainThread = 0;
+    double FSampled = -1;
+    ThreadSample FLast;
+};
+
+// Settled: the lines past those shown are judged on workers, and the close
+// must not come before their answers.
+void WaitUntilJudged(StartedProgram& started, ThreadPeaks& threads, BoxAnswerer& boxes,
+                     StartFigures& figures) {
     double processor = figures.ProcessorAtReady, lastGrowth = figures.Ready;
+    ThreadSample sample;
     for (;;) {
-        const bool boxOpen = boxes.Answer("settling", since());
-        const double now = sampleThreads().Processor;
-        if (now != processor) {
-            processor = now;
-            lastGrowth = since();
+        const bool boxOpen = boxes.Answer("settling", started.Since());
+        sample = threads.Sample();
+        if (sample.Processor != processor) {
+            processor = sample.Processor;
+            lastGrowth = started.Since();
         }
-        if (!boxOpen && since() - figures.Ready >= kSettleAtLeast &&
-            since() - lastGrowth >= kQuietSeconds) {
+        if (!boxOpen && started.Since() - figures.Ready >= kSettleAtLeast &&
+            started.Since() - lastGrowth >= kQuietSeconds) {
             figures.SettledInTime = true;
             break;
         }
-        if (since() > kSettleDeadline)
+        if (started.Since() > kSettleDeadline)
             break;
-        if (child.Wait(50))
-            return finish("ended while it judged its list (code " +
-                          std::to_string(child.ExitCode()) + ")");
+        if (started.Child().Wait(50))
+            throw ProgramFailure("ended while it judged its list (code " +
+                                 std::to_string(started.Child().ExitCode()) + ")");
     }
     figures.Settled = lastGrowth;
     figures.Processor = processor;
-    figures.Main = last.Main;
-    figures.ThreadsAtClose = SampleThreads(child.Id(), mainThread).Count;
+    figures.Main = sample.Main;
+}
 
-    // Closed as the user closes it: it saves its files and ends.
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    const double closed = Now();
-    bool ended = false;
-    while (!(ended = child.Wait(10)) && Now() - closed < kExitDeadline)
-        boxes.Answer("ending", since());
-    if (ended) {
-        figures.Exit = Now() - closed;
-        figures.ExitCode = child.ExitCode();
-    } else {
-        child.Terminate();
+// One fresh start of the program with its list as `kind` makes it.
+StartFigures TimeStart(const ListKind& kind) {
+    const std::string listFile = ExtractFileDir(kind.Exe) + "\\default.dvn";
+    // The settings' defaults every time (the notice of a long list comes
+    // again), and the list as it was: the last end wrote what it kept.
+    DeleteFileW(Wide(ExtractFileDir(kind.Exe) + "\\qelmor.ini").c_str());
+    WriteFileBytes(listFile, kind.Bytes);
+
+    StartFigures figures;
+    StartedProgram started(kind.Exe);
+    BoxAnswerer boxes(started.Id());
+    ThreadPeaks threads(started, figures);
+    try {
+        figures.Ready = started.WaitUntilReady(kReadyDeadline, [&] {
+            threads.Sample();
+            // Every look: a box up before the splash has gone may hold it.
+            boxes.Answer("starting", started.Since());
+        });
+        threads.SetMainThread(started.MainThread());
+        const ThreadSample atReady = threads.Sample(true);
+        figures.ProcessorAtReady = atReady.Processor;
+        figures.MainAtReady = atReady.Main;
+        WaitUntilJudged(started, threads, boxes, figures);
+        figures.ThreadsAtClose = SampleThreads(started.Id(), started.MainThread()).Count;
+        const StartedProgram::Ending ending =
+            started.Close(kExitDeadline, [&] { boxes.Answer("ending", started.Since()); });
+        figures.Exit = ending.Seconds;
+        figures.ExitCode = ending.Code;
+        figures.SavedBytes = ReadFileBytes(listFile, &figures.Saved);
+        if (!figures.SettledInTime)
+            figures.Failure =
+                "still busy " + std::to_string(int(kSettleDeadline)) + " s after its start";
+    } catch (const ProgramFailure& failure) {
+        figures.Failure = failure.what();
     }
-    figures.SavedBytes = ReadBytes(listFile, figures.Saved);
-    return finish(figures.SettledInTime ? ""
-                                        : "still busy " + std::to_string(int(kSettleDeadline)) +
-                                              " s after its start");
+    figures.Boxes = boxes.Texts();
+    return figures;
 }
 
 // ----------------------------------------------------------- the figures
@@ -356,11 +258,7 @@ SavedList Judge(const ListKind& kind, const StartFigures& f, char drive) {
     SavedList saved;
     const std::string& bytes = f.SavedBytes;
     const std::string absent = std::string(1, drive) + ":\\";
-    for (size_t at = 0; at < bytes.size();) {
-        size_t end = bytes.find("\r\n", at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        const std::string line = bytes.substr(at, end - at);
+    for (const std::string& line : SplitLines(bytes)) {
         saved.Lines += 1;
         if (line.rfind("junk", 0) == 0)
             saved.Junk += 1;
@@ -368,31 +266,22 @@ SavedList Judge(const ListKind& kind, const StartFigures& f, char drive) {
             saved.Absent += 1;
         else
             saved.Existing += 1;
-        at = end + 2;
     }
     // No list left at all is what an empty list keeps too.
     saved.AsExpected = bytes == kind.KeptBytes && (f.Saved || kind.KeptBytes.empty());
     return saved;
 }
 
-std::string Time(double seconds) {
-    if (seconds < 0)
-        return "never";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
-}
-
 void PrintStart(int run, const ListKind& kind, const StartFigures& f, char drive) {
-    std::printf("run %d, %s: ready %s", run, kind.Name.c_str(), Time(f.Ready).c_str());
+    std::printf("run %d, %s: ready %s", run, kind.Name.c_str(), SecondsOrNever(f.Ready).c_str());
     if (f.Ready >= 0) {
         const SavedList saved = Judge(kind, f, drive);
         std::printf(", settled %s (processor %.3f s at ready, of it %.3f s the user-interface "
                     "thread; %.3f s and %.3f s then), threads at most %zu (at %.2f s; %zu at the "
                     "close), end %s after WM_CLOSE (code %lu)\n",
-                    Time(f.Settled).c_str(), f.ProcessorAtReady, f.MainAtReady, f.Processor, f.Main,
-                    f.PeakThreads, f.PeakThreadsAt, f.ThreadsAtClose, Time(f.Exit).c_str(),
-                    static_cast<unsigned long>(f.ExitCode));
+                    SecondsOrNever(f.Settled).c_str(), f.ProcessorAtReady, f.MainAtReady,
+                    f.Processor, f.Main, f.PeakThreads, f.PeakThreadsAt, f.ThreadsAtClose,
+                    SecondsOrNever(f.Exit).c_str(), static_cast<unsigned long>(f.ExitCode));
         std::printf("  list after the end: %s bytes, %s lines (%s existing, %s absent, %s junk) "
                     "against %s bytes naming something: %s\n",
                     f.Saved ? Thousands(static_cast<long long>(f.SavedBytes.size())).c_str()
@@ -411,187 +300,194 @@ void PrintStart(int run, const ListKind& kind, const StartFigures& f, char drive
     std::fflush(stdout);
 }
 
-template <typename F> std::vector<double> Each(const std::vector<StartFigures>& all, F figure) {
-    std::vector<double> values;
-    for (const StartFigures& f : all)
-        values.push_back(figure(f));
-    return values;
+void PrintEach(const std::string& what, const std::vector<double>& values, const char* unit) {
+    std::printf("  %s:%s %s (median %.3f)\n", what.c_str(), FormatRuns(values).c_str(), unit,
+                Median(values));
 }
 
-void PrintEach(const std::string& what, const std::vector<double>& values, const char* unit) {
-    std::printf("  %s:", what.c_str());
-    for (double v : values) {
-        if (v < 0)
-            std::printf(" never");
-        else
-            std::printf(" %.3f", v);
+// Every list's starts, the empty list first.
+struct Starts {
+    int Lines = 0;
+    int Runs = 0;
+    char Drive = 0;
+    std::vector<ListKind> Kinds;
+    std::vector<std::vector<StartFigures>> All; // by kind
+};
+
+bool AnyNever(const std::vector<double>& times) {
+    return std::any_of(times.begin(), times.end(), [](double t) { return t < 0; });
+}
+
+void PrintReady(const Starts& s) {
+    const auto ready = [](const StartFigures& f) { return f.Ready; };
+    const auto processorAtReady = [](const StartFigures& f) { return f.ProcessorAtReady; };
+    const auto mainAtReady = [](const StartFigures& f) { return f.MainAtReady; };
+    const std::vector<StartFigures>& emptyRuns = s.All.front();
+    const double emptyReady = Median(Each(emptyRuns, ready));
+    std::printf("\n== Until ready (%d runs; seconds from the process's creation)\n", s.Runs);
+    for (size_t k = 0; k < s.Kinds.size(); ++k)
+        PrintEach(s.Kinds[k].Name, Each(s.All[k], ready), "s");
+    std::printf("processor time until ready, all threads and the user-interface thread:\n");
+    for (size_t k = 0; k < s.Kinds.size(); ++k) {
+        PrintEach(s.Kinds[k].Name + ", all", Each(s.All[k], processorAtReady), "s");
+        PrintEach(s.Kinds[k].Name + ", user-interface thread", Each(s.All[k], mainAtReady), "s");
     }
-    std::printf(" %s (median %.3f)\n", unit, Median(values));
+    for (size_t k = 1; k < s.Kinds.size(); ++k) {
+        const std::string& name = s.Kinds[k].Name;
+        const std::vector<double> times = Each(s.All[k], ready);
+        if (AnyNever(times)) {
+            std::printf("ready with %s %s: not ready in every run: target missed\n",
+                        Thousands(s.Lines).c_str(), name.c_str());
+            continue;
+        }
+        double worst = 0;
+        for (size_t i = 0; i < times.size(); ++i)
+            worst = std::max(worst, times[i] / emptyRuns[i].Ready);
+        std::printf("%s: median %.3f s against %.3f s empty: %.2f times (worst run %.2f)\n",
+                    name.c_str(), Median(times), emptyReady, Median(times) / emptyReady, worst);
+        PrintVerdict("ready with " + Thousands(s.Lines) + " lines, " + name +
+                         " / empty list (medians)",
+                     Median(times) / emptyReady, kReadyTarget, "x");
+    }
+}
+
+void PrintJudged(const Starts& s) {
+    const auto settled = [](const StartFigures& f) { return f.Settled; };
+    const auto processor = [](const StartFigures& f) { return f.Processor; };
+    const auto mainProcessor = [](const StartFigures& f) { return f.Main; };
+    std::printf("\n== Judged (processor time no longer growing; seconds from the creation) and "
+                "processor time until then\n");
+    for (size_t k = 0; k < s.Kinds.size(); ++k) {
+        const std::string& name = s.Kinds[k].Name;
+        PrintEach(name + ", settled", Each(s.All[k], settled), "s");
+        PrintEach(name + ", processor time", Each(s.All[k], processor), "s");
+        PrintEach(name + ", of it the user-interface thread", Each(s.All[k], mainProcessor), "s");
+        for (const StartFigures& f : s.All[k])
+            if (f.Ready >= 0 && !f.SettledInTime)
+                std::printf("  %s: still busy at the close\n", name.c_str());
+    }
+    std::printf("\n== Threads at their peak, from the start until settled (for information)\n");
+    for (size_t k = 0; k < s.Kinds.size(); ++k) {
+        const std::vector<double> peaks = Each(
+            s.All[k], [](const StartFigures& f) { return static_cast<double>(f.PeakThreads); });
+        std::printf("  %s: %.0f at most (runs:%s)\n", s.Kinds[k].Name.c_str(), Worst(peaks),
+                    FormatRuns(peaks, 1, 0).c_str());
+    }
+}
+
+void PrintEnd(const Starts& s) {
+    const auto exitTime = [](const StartFigures& f) { return f.Exit; };
+    std::printf("\n== End after WM_CLOSE (seconds)\n");
+    for (size_t k = 0; k < s.Kinds.size(); ++k)
+        PrintEach(s.Kinds[k].Name, Each(s.All[k], exitTime), "s");
+    for (size_t k = 1; k < s.Kinds.size(); ++k) {
+        const std::string& name = s.Kinds[k].Name;
+        const std::vector<double> times = Each(s.All[k], exitTime);
+        if (AnyNever(times)) {
+            std::printf("end after WM_CLOSE with %s %s: did not end in every run: target "
+                        "missed\n",
+                        Thousands(s.Lines).c_str(), name.c_str());
+            continue;
+        }
+        PrintVerdict("end after WM_CLOSE with " + Thousands(s.Lines) + " lines, " + name +
+                         " (worst run)",
+                     Worst(times), kExitTarget, "s");
+        for (const StartFigures& f : s.All[k])
+            if (f.ExitCode != 0) {
+                std::printf("  %s: the program ended with code %lu\n", name.c_str(),
+                            static_cast<unsigned long>(f.ExitCode));
+                break;
+            }
+    }
+}
+
+void PrintList(const Starts& s, size_t k) {
+    const ListKind& kind = s.Kinds[k];
+    const StartFigures& f = s.All[k].back();
+    if (f.Ready < 0) {
+        std::printf("  %s: not started\n", kind.Name.c_str());
+        return;
+    }
+    const SavedList saved = Judge(kind, f, s.Drive);
+    int differing = 0;
+    for (const StartFigures& g : s.All[k])
+        differing += g.Ready >= 0 && !Judge(kind, g, s.Drive).AsExpected;
+    const std::string differs = differing ? " (differs in " + std::to_string(differing) + " of " +
+                                                std::to_string(s.Runs) + " runs)"
+                                          : "";
+    std::printf("  %s: %s bytes against %s (%.3f of them); kept %s of %s lines: %s of %s "
+                "existing, %s of %s absent, %s of %s junk; %s%s\n",
+                kind.Name.c_str(), Thousands(static_cast<long long>(f.SavedBytes.size())).c_str(),
+                Thousands(static_cast<long long>(kind.KeptBytes.size())).c_str(),
+                kind.KeptBytes.empty()
+                    ? (f.SavedBytes.empty() ? 1.0 : 0.0)
+                    : static_cast<double>(f.SavedBytes.size()) / kind.KeptBytes.size(),
+                Thousands(saved.Lines).c_str(), Thousands(kind.Lines).c_str(),
+                Thousands(saved.Existing).c_str(), Thousands(kind.Existing).c_str(),
+                Thousands(saved.Absent).c_str(), Thousands(kind.Absent).c_str(),
+                Thousands(saved.Junk).c_str(), Thousands(kind.Junk).c_str(),
+                saved.AsExpected ? "every line naming something, in order, and nothing else"
+                                 : "NOT what names something",
+                differs.c_str());
+}
+
+void MakeLists(const TempFolder& work, Starts& s) {
+    const std::vector<std::string> files = MakeFlatFolder(work / "files", kExistingFiles);
+    using K = LineKind;
+    const int lines = s.Lines;
+    s.Kinds.push_back(MakeList(work, "empty list", {}, 0, files, s.Drive));
+    s.Kinds.push_back(MakeList(work, "existing", {K::Existing}, lines, files, s.Drive));
+    s.Kinds.push_back(MakeList(work, "absent drive", {K::Absent}, lines, files, s.Drive));
+    s.Kinds.push_back(MakeList(work, "junk", {K::Junk}, lines, files, s.Drive));
+    s.Kinds.push_back(
+        MakeList(work, "mixed", {K::Existing, K::Absent, K::Junk}, lines, files, s.Drive));
+    std::printf("bench_listlines: startup lists of %s lines, %d runs (%s)\n",
+                Thousands(lines).c_str(), s.Runs, work.Path().c_str());
+    std::printf("lists: existing: %d files in turn (%s); absent drive: %c:\\away\\<n>.txt (%c: "
+                "is not in this prefix); junk: junk<n>.x, relative; mixed: the three in turn\n",
+                kExistingFiles, (work / "files").c_str(), s.Drive, s.Drive);
+    for (const ListKind& kind : s.Kinds)
+        std::printf("  %s: %s lines, %s bytes, of which %s bytes name something\n",
+                    kind.Name.c_str(), Thousands(kind.Lines).c_str(),
+                    Thousands(static_cast<long long>(kind.Bytes.size())).c_str(),
+                    Thousands(static_cast<long long>(kind.KeptBytes.size())).c_str());
+    std::fflush(stdout);
 }
 
 // Arguments: the lines of each list (100,000) and the number of runs (3);
 // every run starts each list afresh, the empty one first.
 int Run() {
     const std::vector<std::string> args = Arguments();
-    const int lines = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : kDefaultLines;
-    const int runs = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : kDefaultRuns;
+    Starts s;
+    s.Lines = IntArgument(args, 1, kDefaultLines, 1);
+    s.Runs = IntArgument(args, 2, kDefaultRuns, 1);
     if (GetACP() != 932)
         std::printf("warning: the ANSI code page is %u, not 932\n", GetACP());
-
-    const char drive = AbsentDrive();
+    s.Drive = AbsentDrive();
     const TempFolder work("dorvane_listlines_");
-    const std::vector<std::string> files = MakeFlatFolder(work / "files", kExistingFiles);
-    using K = LineKind;
-    std::vector<ListKind> kinds;
-    kinds.push_back(MakeList(work, "empty list", {}, 0, files, drive));
-    kinds.push_back(MakeList(work, "existing", {K::Existing}, lines, files, drive));
-    kinds.push_back(MakeList(work, "absent drive", {K::Absent}, lines, files, drive));
-    kinds.push_back(MakeList(work, "junk", {K::Junk}, lines, files, drive));
-    kinds.push_back(
-        MakeList(work, "mixed", {K::Existing, K::Absent, K::Junk}, lines, files, drive));
-    const ListKind& empty = kinds.front();
-
-    std::printf("bench_listlines: startup lists of %s lines, %d runs (%s)\n",
-                Thousands(lines).c_str(), runs, work.Path().c_str());
-    std::printf("lists: existing: %d files in turn (%s); absent drive: %c:\\away\\<n>.txt (%c: "
-                "is not in this prefix); junk: junk<n>.x, relative; mixed: the three in turn\n",
-                kExistingFiles, (work / "files").c_str(), drive, drive);
-    for (const ListKind& kind : kinds)
-        std::printf("  %s: %s lines, %s bytes, of which %s bytes name something\n",
-                    kind.Name.c_str(), Thousands(kind.Lines).c_str(),
-                    Thousands(static_cast<long long>(kind.Bytes.size())).c_str(),
-                    Thousands(static_cast<long long>(kind.KeptBytes.size())).c_str());
-    std::fflush(stdout);
+    MakeLists(work, s);
 
     // Unmeasured: the first window of a Wine session starts its desktop
     // process, and the files' entries come into the cache.
-    TimeStart(empty);
-    TimeStart(kinds[1]);
-
-    std::vector<std::vector<StartFigures>> all(kinds.size());
-    for (int run = 1; run <= runs; ++run)
-        for (size_t k = 0; k < kinds.size(); ++k) {
-            all[k].push_back(TimeStart(kinds[k]));
-            PrintStart(run, kinds[k], all[k].back(), drive);
+    TimeStart(s.Kinds[0]);
+    TimeStart(s.Kinds[1]);
+    s.All.resize(s.Kinds.size());
+    for (int run = 1; run <= s.Runs; ++run)
+        for (size_t k = 0; k < s.Kinds.size(); ++k) {
+            s.All[k].push_back(TimeStart(s.Kinds[k]));
+            PrintStart(run, s.Kinds[k], s.All[k].back(), s.Drive);
         }
-
-    const auto ready = [](const StartFigures& f) { return f.Ready; };
-    const auto settled = [](const StartFigures& f) { return f.Settled; };
-    const auto processor = [](const StartFigures& f) { return f.Processor; };
-    const auto mainProcessor = [](const StartFigures& f) { return f.Main; };
-    const auto processorAtReady = [](const StartFigures& f) { return f.ProcessorAtReady; };
-    const auto mainAtReady = [](const StartFigures& f) { return f.MainAtReady; };
-    const auto exitTime = [](const StartFigures& f) { return f.Exit; };
-    const auto threads = [](const StartFigures& f) { return static_cast<double>(f.PeakThreads); };
-    const std::vector<StartFigures>& emptyRuns = all.front();
-    for (const StartFigures& f : emptyRuns)
+    for (const StartFigures& f : s.All.front())
         if (f.Ready < 0)
             throw std::runtime_error("the empty list did not start: " + f.Failure);
-    const double emptyReady = Median(Each(emptyRuns, ready));
 
-    std::printf("\n== Until ready (%d runs; seconds from the process's creation)\n", runs);
-    for (size_t k = 0; k < kinds.size(); ++k)
-        PrintEach(kinds[k].Name, Each(all[k], ready), "s");
-    std::printf("processor time until ready, all threads and the user-interface thread:\n");
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        PrintEach(kinds[k].Name + ", all", Each(all[k], processorAtReady), "s");
-        PrintEach(kinds[k].Name + ", user-interface thread", Each(all[k], mainAtReady), "s");
-    }
-    for (size_t k = 1; k < kinds.size(); ++k) {
-        const std::vector<double> times = Each(all[k], ready);
-        if (std::any_of(times.begin(), times.end(), [](double t) { return t < 0; })) {
-            std::printf("ready with %s %s: not ready in every run: target missed\n",
-                        Thousands(lines).c_str(), kinds[k].Name.c_str());
-            continue;
-        }
-        double worst = 0;
-        for (int i = 0; i < runs; ++i)
-            worst = std::max(worst, times[static_cast<size_t>(i)] /
-                                        emptyRuns[static_cast<size_t>(i)].Ready);
-        std::printf("%s: median %.3f s against %.3f s empty: %.2f times (worst run %.2f)\n",
-                    kinds[k].Name.c_str(), Median(times), emptyReady, Median(times) / emptyReady,
-                    worst);
-        PrintVerdict("ready with " + Thousands(lines) + " lines, " + kinds[k].Name +
-                         " / empty list (medians)",
-                     Median(times) / emptyReady, kReadyTarget, "x");
-    }
-
-    std::printf("\n== Judged (processor time no longer growing; seconds from the creation) and "
-                "processor time until then\n");
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        PrintEach(kinds[k].Name + ", settled", Each(all[k], settled), "s");
-        PrintEach(kinds[k].Name + ", processor time", Each(all[k], processor), "s");
-        PrintEach(kinds[k].Name + ", of it the user-interface thread", Each(all[k], mainProcessor),
-                  "s");
-        for (const StartFigures& f : all[k])
-            if (f.Ready >= 0 && !f.SettledInTime)
-                std::printf("  %s: still busy at the close\n", kinds[k].Name.c_str());
-    }
-
-    std::printf("\n== Threads at their peak, from the start until settled (for information)\n");
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        const std::vector<double> peaks = Each(all[k], threads);
-        std::printf("  %s: %.0f at most (runs:", kinds[k].Name.c_str(),
-                    *std::max_element(peaks.begin(), peaks.end()));
-        for (double p : peaks)
-            std::printf(" %.0f", p);
-        std::printf(")\n");
-    }
-
-    std::printf("\n== End after WM_CLOSE (seconds)\n");
-    for (size_t k = 0; k < kinds.size(); ++k)
-        PrintEach(kinds[k].Name, Each(all[k], exitTime), "s");
-    for (size_t k = 1; k < kinds.size(); ++k) {
-        const std::vector<double> times = Each(all[k], exitTime);
-        if (std::any_of(times.begin(), times.end(), [](double t) { return t < 0; })) {
-            std::printf("end after WM_CLOSE with %s %s: did not end in every run: target "
-                        "missed\n",
-                        Thousands(lines).c_str(), kinds[k].Name.c_str());
-            continue;
-        }
-        PrintVerdict("end after WM_CLOSE with " + Thousands(lines) + " lines, " + kinds[k].Name +
-                         " (worst run)",
-                     *std::max_element(times.begin(), times.end()), kExitTarget, "s");
-        for (const StartFigures& f : all[k])
-            if (f.ExitCode != 0) {
-                std::printf("  %s: the program ended with code %lu\n", kinds[k].Name.c_str(),
-                            static_cast<unsigned long>(f.ExitCode));
-                break;
-            }
-    }
-
+    PrintReady(s);
+    PrintJudged(s);
+    PrintEnd(s);
     std::printf("\n== The list after the end, against the lines that name something (last run; "
                 "for information)\n");
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        const ListKind& kind = kinds[k];
-        const StartFigures& f = all[k].back();
-        if (f.Ready < 0) {
-            std::printf("  %s: not started\n", kind.Name.c_str());
-            continue;
-        }
-        const SavedList saved = Judge(kind, f, drive);
-        int differing = 0;
-        for (const StartFigures& g : all[k])
-            differing += g.Ready >= 0 && !Judge(kind, g, drive).AsExpected;
-        std::printf("  %s: %s bytes against %s (%.3f of them); kept %s of %s lines: %s of %s "
-                    "existing, %s of %s absent, %s of %s junk; %s%s\n",
-                    kind.Name.c_str(),
-                    Thousands(static_cast<long long>(f.SavedBytes.size())).c_str(),
-                    Thousands(static_cast<long long>(kind.KeptBytes.size())).c_str(),
-                    kind.KeptBytes.empty()
-                        ? (f.SavedBytes.empty() ? 1.0 : 0.0)
-                        : static_cast<double>(f.SavedBytes.size()) / kind.KeptBytes.size(),
-                    Thousands(saved.Lines).c_str(), Thousands(kind.Lines).c_str(),
-                    Thousands(saved.Existing).c_str(), Thousands(kind.Existing).c_str(),
-                    Thousands(saved.Absent).c_str(), Thousands(kind.Absent).c_str(),
-                    Thousands(saved.Junk).c_str(), Thousands(kind.Junk).c_str(),
-                    saved.AsExpected ? "every line naming something, in order, and nothing else"
-                                     : "NOT what names something",
-                    differing ? (" (differs in " + std::to_string(differing) + " of " +
-                                 std::to_string(runs) + " runs)")
-                                    .c_str()
-                              : "");
-    }
+    for (size_t k = 0; k < s.Kinds.size(); ++k)
+        PrintList(s, k);
     return 0;
 }
 

@@ -8,8 +8,9 @@
 //
 // Two layouts of 10,000 files: 10 registered folders of 1,000 files each,
 // expanded (the top menu holds 10 folders; their items are made as a
-// folder opens), and the 10,000 files registered one by one (all of them
-// in the top menu).
+// folder opens), and the 10,000 files registered one by one (the top menu
+// holds the roots the catalogue shows: the first 5,000 and an entry that
+// says the rest is left out).
 //
 // Then a submenu: one registered folder of 1,000 files against one of 10,
 // from the key that opens the folder's submenu until the submenu is on
@@ -426,8 +427,10 @@ int main(int argc, char** argv) {
         PrintVerdict("huge folder, first opening of its submenu", f.First, 1.0, "s");
     }
     if (oneByOne) {
-        const CaseFigures flat =
-            RunCase(form, std::to_string(count) + " registered files, all in the top menu", files);
+        const CaseFigures flat = RunCase(
+            form,
+            std::to_string(count) + " registered files one by one, the roots shown in the top menu",
+            files);
         Verdict("files in the top menu", flat, base);
     }
     form.ClearAll();

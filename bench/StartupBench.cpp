@@ -10,12 +10,15 @@
 // program folder of its own, started as the shell would start it. The time
 // runs from the child's creation time (GetProcessTimes) until it is ready:
 // its splash is gone, which happens only once the main form's creation is
-// complete (settings read, list loaded, catalogue built, tray icon
-// registered) and its message loop runs. The tray icon itself is
-// registered earlier, while the form is read; the time its callback window
-// first shows is printed too. The catalogue build alone is timed in a
-// fresh process as well (this program started again with --build), so that
-// neither side finds the shell's icon cache warm.
+// complete (settings read, list loaded, tray icon registered, the catalogue
+// made with its roots marked as being read) and its message loop runs. The
+// tray icon itself is registered earlier, while the form is read; the time
+// its callback window first shows is printed too. The folders are read off
+// the user-interface thread after that: the catalogue has filled in once
+// every root shows its listing in the main window's tree, read from
+// outside. The catalogue build alone is timed in a fresh process as well
+// (this program started again with --build), so that neither side finds
+// the shell's icon cache warm.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +36,9 @@
 #include <shellapi.h>
 
 #include "bench/BenchSupport.h"
-#include "platform/Handles.h"
+#include "bench/RemoteTree.h"
+#include "bench/StartedProgram.h"
+#include "platform/SysUtils.h"
 #include "platform/Unicode.h"
 #include <objbase.h>
 #include "support/TopWindows.h"
@@ -54,141 +59,91 @@ std::string OwnPath() {
     return Utf8(std::wstring_view(exe, n));
 }
 
-// What can be seen from outside of a starting program.
-struct Probe {
-    bool TrayWindow = false; // the window the tray icon reports to exists
-    bool Ready = false;
-    HWND Main = nullptr; // the window to close it by
-};
-
-// Looks at a starting program. Every look costs the child some of Wine's
-// server time, so the full search over all windows runs only until the
-// splash and the main window are known; then one IsWindow call tells when
-// the splash has gone.
-class Prober {
-public:
-    virtual ~Prober() = default;
-    virtual Probe Look(DWORD process) = 0;
-};
-
-class ProgramProber : public Prober {
-public:
-    Probe Look(DWORD process) override {
-        Probe probe;
-        if (FMain && FSplash) {
-            probe.TrayWindow = true;
-            probe.Main = FMain;
-            probe.Ready = !IsWindow(FSplash);
-            return probe;
-        }
-        // The splash is a form of the same class, without the tray's window.
-        HWND main = nullptr, splash = nullptr;
-        const std::vector<HWND> forms = TopLevelWindows(process, "TDorvaneForm");
-        for (HWND form : forms) {
-            if (FindWindowExW(form, nullptr, L"TDorvaneTrayCallback", nullptr))
-                main = form;
-            else
-                splash = form;
-        }
-        if (main) {
-            FMain = main;
-            FSplash = splash;
-        }
-        probe.TrayWindow = FMain != nullptr;
-        probe.Main = FMain;
-        probe.Ready = FMain && forms.size() == 1;
-        return probe;
+// The minimal program is ready once its window says so.
+HWND MinimalReady(DWORD process) {
+    for (HWND window : TopLevelWindows(process, "DorvaneBenchTray")) {
+        wchar_t text[16] = {};
+        GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+        if (std::wcscmp(text, L"ready") == 0)
+            return window;
     }
-
-private:
-    HWND FMain = nullptr;
-    HWND FSplash = nullptr;
-};
-
-class MinimalProber : public Prober {
-public:
-    Probe Look(DWORD process) override {
-        Probe probe;
-        for (HWND window : TopLevelWindows(process, "DorvaneBenchTray")) {
-            wchar_t text[16] = {};
-            GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-            if (std::wcscmp(text, L"ready") == 0) {
-                probe.TrayWindow = probe.Ready = true;
-                probe.Main = window;
-            }
-        }
-        return probe;
-    }
-};
+    return nullptr;
+}
 
 struct StartFigures {
     double TrayWindow = 0; // seconds from creation
     double Ready = 0;
+    double Filled = -1;        // every root's listing in the tree; -1: no roots
     double Settled = 0;        // last change of processor time or memory seen
     double PeakWorkingSet = 0; // bytes, once the memory has settled
 };
 
-// The child is ended when it goes, whatever happens meanwhile.
-StartFigures TimeStart(const std::string& exe, Prober&& prober) {
-    ChildProcess child("\"" + exe + "\"", ExtractFileDir(exe));
-    if (!child.Started())
-        throw std::runtime_error("cannot start " + exe);
-    StartFigures figures;
-    Probe seen;
-    const double started = Now();
+// The catalogue fills in after ready, off the user-interface thread: its
+// roots show as being read until their listings arrive. Returns when every
+// one of the `roots` shows its listing in the main window's tree.
+double WaitForCatalogue(StartedProgram& program, size_t roots) {
+    RemoteTree tree(program.Handle(), program.TreeWindow());
     for (;;) {
-        seen = prober.Look(child.Id());
-        if (seen.TrayWindow && figures.TrayWindow == 0)
-            figures.TrayWindow = SecondsSinceCreation(child.Handle());
-        if (seen.Ready)
-            break;
-        const double waited = Now() - started;
-        if (waited > kDeadlineSeconds)
-            throw std::runtime_error(exe + " was not ready within the deadline");
-        // After the first second a coarser look is still far finer than
-        // the figure, and costs the child less.
-        if (child.Wait(waited < 1 ? 1 : 10))
-            throw std::runtime_error(exe + " ended before it was ready");
+        const std::vector<RemoteTree::Root> shown = tree.Roots();
+        if (shown.size() >= roots &&
+            std::all_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(roots),
+                        [](const RemoteTree::Root& root) { return ShowsListing(root.Shown); }))
+            return program.Since();
+        if (program.Since() > kDeadlineSeconds)
+            throw ProgramFailure("the catalogue did not fill in within the deadline");
+        // Each look is a message per root the user-interface thread answers.
+        if (program.Child().Wait(50))
+            throw ProgramFailure("ended before its catalogue filled in");
     }
-    figures.Ready = SecondsSinceCreation(child.Handle());
-    // The icons arrive after the ready point; the memory is read once
-    // neither the program's processor time nor its memory has changed for a
-    // few seconds. Wine reports another process's processor time only now
-    // and then, and the pictures mostly fill memory the build has freed, so
-    // this is when the memory has settled, not when the last icon arrived
-    // (bench_catalogue sees that inside the process).
+}
+
+// The icons arrive after the ready point; the memory is read once neither
+// the program's processor time nor its memory has changed for a few
+// seconds. The pictures mostly fill memory the build has freed, so this is
+// when the memory has settled, not when the last icon arrived
+// (bench_catalogue sees that inside the process).
+void WaitForMemoryToSettle(StartedProgram& program, StartFigures& figures) {
     constexpr double kQuietSeconds = 3.0;
     double lastChange = Now();
-    long long cpu = -1;
-    SIZE_T workingSet = 0, peak = 0;
-    while (Now() - lastChange < kQuietSeconds && Now() - started < kDeadlineSeconds) {
-        FILETIME created, exited, kernel, user;
-        PROCESS_MEMORY_COUNTERS memory{};
-        memory.cb = sizeof memory;
-        if (!GetProcessTimes(child.Handle(), &created, &exited, &kernel, &user) ||
-            !GetProcessMemoryInfo(child.Handle(), &memory, sizeof memory))
-            break;
-        const long long used = Ticks(kernel) + Ticks(user);
-        if (used != cpu || memory.WorkingSetSize != workingSet ||
-            memory.PeakWorkingSetSize != peak) {
+    double cpu = -1;
+    StartedProgram::Memory last;
+    while (Now() - lastChange < kQuietSeconds && program.Since() < kDeadlineSeconds) {
+        const double used = SampleThreads(program.Id()).Processor;
+        const StartedProgram::Memory memory = program.ReadMemory();
+        if (used != cpu || memory.WorkingSet != last.WorkingSet || memory.Peak != last.Peak) {
             cpu = used;
-            workingSet = memory.WorkingSetSize;
-            peak = memory.PeakWorkingSetSize;
+            last = memory;
             lastChange = Now();
-            figures.Settled = SecondsSinceCreation(child.Handle());
+            figures.Settled = program.Since();
         }
-        if (child.Wait(100))
-            throw std::runtime_error(exe + " ended before its icons were in place");
+        if (program.Child().Wait(100))
+            throw ProgramFailure("ended before its icons were in place");
     }
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(child.Handle(), &counters, sizeof counters))
+    figures.PeakWorkingSet = program.ReadMemory().Peak;
+    if (figures.PeakWorkingSet == 0)
         throw std::runtime_error("GetProcessMemoryInfo failed");
-    figures.PeakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
-    // Closed as the user would close it: it saves its files and ends.
-    PostMessageW(seen.Main, WM_CLOSE, 0, 0);
-    if (!child.Wait(120000))
-        child.Terminate();
+}
+
+// One fresh start of `exe`, dorvane.exe with the settings' defaults and a
+// list of `roots` registered folders, or the minimal program. The child is
+// ended when it goes, whatever happens meanwhile.
+StartFigures TimeStart(const std::string& exe, bool minimal, size_t roots = 0) {
+    if (!minimal)
+        DeleteFileW(Wide(ExtractFileDir(exe) + "\\qelmor.ini").c_str());
+    StartedProgram program(exe);
+    StartFigures figures;
+    if (minimal) {
+        const DWORD id = program.Id();
+        figures.Ready = figures.TrayWindow =
+            program.WaitFor([id] { return MinimalReady(id); }, kDeadlineSeconds);
+    } else {
+        figures.Ready = program.WaitUntilReady(kDeadlineSeconds);
+        figures.TrayWindow = program.TrayWindowAt();
+        if (roots > 0)
+            figures.Filled = WaitForCatalogue(program, roots);
+    }
+    WaitForMemoryToSettle(program, figures);
+    program.Close(120);
     return figures;
 }
 
@@ -207,32 +162,13 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
     // the catalogue shows every listing.
     const double seconds = Seconds([&] {
         form.BuildCatalogue();
-        MSG msg;
-        while (!form.CatalogueSettled()) {
-            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        PumpUntil([&] { return form.CatalogueSettled(); });
     });
     char text[64];
     std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.FLaunchList->Count());
     WriteFileBytes(resultFile, text);
     form.ClearAll();
     return 0;
-}
-
-// The line a child started with --build or --shell-cost left behind.
-std::string ChildResult(const std::string& resultFile) {
-    FileHandle file(CreateFileW(Wide(resultFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    char text[64] = {};
-    DWORD got = 0;
-    if (!file || !ReadFile(file.get(), text, sizeof text - 1, &got, nullptr))
-        return std::string();
-    return text;
 }
 
 // --shell-cost: this program started again to see what the shell's icon
@@ -267,185 +203,200 @@ int ShellCostOnly(const std::string& leaf, const std::string& resultFile) {
     return 0;
 }
 
-double MeasureShellCost(const std::string& leaf, const std::string& resultFile) {
+// This program started again with `mode` on `argument`; returns the line
+// it left in `resultFile`.
+std::string RunAgain(const std::string& mode, const std::string& argument,
+                     const std::string& resultFile) {
     DeleteFileW(Wide(resultFile).c_str());
     const std::string exe = OwnPath();
-    ChildProcess child("\"" + exe + "\" --shell-cost \"" + leaf + "\" \"" + resultFile + "\"");
-    if (!child.Started() || !child.Wait(static_cast<DWORD>(kDeadlineSeconds * 1000)))
-        throw std::runtime_error("the shell's cost was not measured");
-    return std::atof(ChildResult(resultFile).c_str());
-}
-
-double TimeBuild(const std::string& listFile, const std::string& resultFile, int& items) {
-    DeleteFileW(Wide(resultFile).c_str());
-    const std::string exe = OwnPath();
-    ChildProcess child("\"" + exe + "\" --build \"" + listFile + "\" \"" + resultFile + "\"");
+    ChildProcess child("\"" + exe + "\" " + mode + " \"" + argument + "\" \"" + resultFile + "\"");
     if (!child.Started())
         throw std::runtime_error("cannot start " + exe);
     if (!child.Wait(static_cast<DWORD>(kDeadlineSeconds * 1000)))
-        throw std::runtime_error("the catalogue build did not end within the deadline");
+        throw std::runtime_error(mode + " did not end within the deadline");
+    return ReadFileBytes(resultFile);
+}
+
+double MeasureShellCost(const std::string& leaf, const std::string& resultFile) {
+    return std::atof(RunAgain("--shell-cost", leaf, resultFile).c_str());
+}
+
+double TimeBuild(const std::string& listFile, const std::string& resultFile, int& items) {
     double seconds = 0;
-    if (std::sscanf(ChildResult(resultFile).c_str(), "%lf %d", &seconds, &items) != 2)
+    if (std::sscanf(RunAgain("--build", listFile, resultFile).c_str(), "%lf %d", &seconds,
+                    &items) != 2)
         throw std::runtime_error("the catalogue build reported nothing");
     return seconds;
 }
 
-// Starts the program `runs` times, each with the settings' defaults.
-std::vector<StartFigures> StartProgram(const std::string& exe, int runs) {
-    std::vector<StartFigures> all;
-    for (int run = 0; run < runs; ++run) {
-        DeleteFileW(Wide(ExtractFileDir(exe) + "\\qelmor.ini").c_str());
-        all.push_back(TimeStart(exe, ProgramProber()));
-    }
-    return all;
+double HighestPeak(const std::vector<StartFigures>& all) {
+    return Worst(Each(all, [](const StartFigures& f) { return f.PeakWorkingSet; }));
 }
 
 std::vector<double> ReadyTimes(const std::vector<StartFigures>& all) {
-    std::vector<double> times;
-    for (const StartFigures& f : all)
-        times.push_back(f.Ready);
-    return times;
-}
-
-double BestTrayWindow(const std::vector<StartFigures>& all) {
-    std::vector<double> times;
-    for (const StartFigures& f : all)
-        times.push_back(f.TrayWindow);
-    return Best(times);
-}
-
-double HighestPeak(const std::vector<StartFigures>& all) {
-    double peak = 0;
-    for (const StartFigures& f : all)
-        peak = std::max(peak, f.PeakWorkingSet);
-    return peak;
+    return Each(all, [](const StartFigures& f) { return f.Ready; });
 }
 
 void PrintRuns(const char* what, const std::vector<double>& seconds) {
-    std::printf("  %s:", what);
-    for (double s : seconds)
-        std::printf(" %.3f", s);
-    std::printf(" s\n");
+    std::printf("  %s:%s s\n", what, FormatRuns(seconds).c_str());
 }
 
-// Arguments: the number of registered folders of 1,000 files each (10 by
-// default: 10,000 files) and the number of starts with them (2 by default).
+// The program folders of a round: the full list, its first half, an empty
+// one, and the minimal program.
+struct Programs {
+    int Folders = 0;
+    int HalfFolders = 0;
+    std::string Full, Half, Empty, Minimal;
+    std::string ListFile; // the full list, for the build alone
+    std::string Leaf;     // a leaf folder of the tree, for the shell's cost
+};
+
+Programs MakePrograms(const TempFolder& work, int folders) {
+    CoInitialize(nullptr); // shortcuts are written through the shell
+    const std::vector<std::string> roots = MakeRealisticTree(work / "items", folders);
+    Programs programs;
+    programs.Folders = folders;
+    programs.HalfFolders = static_cast<int>(std::max<size_t>(1, roots.size() / 2));
+    const std::vector<std::string> halfList(roots.begin(), roots.begin() + programs.HalfFolders);
+    programs.Full = MakeProgramFolder(work, "full", roots, DORVANE_PROGRAM_EXE);
+    // The same program with the first half of the folders: the memory a
+    // further item costs, apart from what any catalogue costs once.
+    programs.Half = MakeProgramFolder(work, "half", halfList, DORVANE_PROGRAM_EXE);
+    programs.Empty = MakeProgramFolder(work, "empty", {}, DORVANE_PROGRAM_EXE);
+    programs.Minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
+    programs.ListFile = ExtractFileDir(programs.Full) + "\\default.dvn";
+    programs.Leaf = roots.front() + "\\sub0\\leaf0";
+    return programs;
+}
+
+struct Round {
+    std::vector<StartFigures> Minimal, Empty, Full, Half;
+    std::vector<double> Builds;
+    int Items = 0;
+};
+
+Round MeasureRound(const TempFolder& work, const Programs& p, int runs) {
+    const size_t full = static_cast<size_t>(p.Folders), half = static_cast<size_t>(p.HalfFolders);
+    // One unmeasured start of each kind: the first window of a Wine session
+    // starts its desktop process, and the file cache fills (the first start
+    // with the full catalogue was the slowest of its round).
+    TimeStart(p.Minimal, true);
+    TimeStart(p.Empty, false);
+    TimeStart(p.Full, false, full);
+    Round round;
+    for (int run = 0; run < 5; ++run) {
+        round.Minimal.push_back(TimeStart(p.Minimal, true));
+        round.Empty.push_back(TimeStart(p.Empty, false));
+    }
+    for (int run = 0; run < runs; ++run) {
+        round.Full.push_back(TimeStart(p.Full, false, full));
+        if (p.HalfFolders < p.Folders)
+            round.Half.push_back(TimeStart(p.Half, false, half));
+        round.Builds.push_back(TimeBuild(p.ListFile, work / "build.txt", round.Items));
+        std::printf("  run %d: start-up %.3f s, catalogue filled in %.3f s after it; catalogue "
+                    "build alone %.3f s\n",
+                    run + 1, round.Full.back().Ready,
+                    round.Full.back().Filled - round.Full.back().Ready, round.Builds.back());
+        std::fflush(stdout);
+    }
+    return round;
+}
+
+void PrintStartUp(const Programs& p, const Round& r) {
+    const double tMinimal = Best(ReadyTimes(r.Minimal));
+    const double tEmpty = Best(ReadyTimes(r.Empty));
+    const double tFull = Best(ReadyTimes(r.Full));
+    const double tBuild = Best(r.Builds);
+    const double tFilled = Best(Each(r.Full, [](const StartFigures& f) { return f.Filled; }));
+    const double thousands = r.Items / 1000.0;
+    const auto trayWindow = [](const StartFigures& f) { return f.TrayWindow; };
+    std::printf("\n== Start-up (best of the runs; from process creation until ready)\n");
+    std::printf("catalogue: %d registered folders of %d items, expanded: %d items\n", p.Folders,
+                kItemsPerFolder, r.Items);
+    PrintRuns("minimal tray program", ReadyTimes(r.Minimal));
+    PrintRuns("dorvane.exe, empty catalogue", ReadyTimes(r.Empty));
+    PrintRuns("dorvane.exe, full catalogue", ReadyTimes(r.Full));
+    PrintRuns("dorvane.exe, full catalogue filled in",
+              Each(r.Full, [](const StartFigures& f) { return f.Filled; }));
+    PrintRuns("catalogue build alone", r.Builds);
+    std::printf("minimal tray program: ready (icon registered) after %.3f s\n", tMinimal);
+    std::printf("dorvane.exe, empty catalogue: tray window after %.3f s, ready after %.3f s\n",
+                Best(Each(r.Empty, trayWindow)), tEmpty);
+    std::printf("dorvane.exe, %d items: tray window after %.3f s, ready after %.3f s\n", r.Items,
+                Best(Each(r.Full, trayWindow)), tFull);
+    std::printf("catalogue build alone (BuildCatalogue in a fresh process): %.3f s\n", tBuild);
+    std::printf("ratio start-up with %d items / minimal program: %.1f\n", r.Items,
+                tFull / tMinimal);
+    std::printf("extra time per 1,000 items: %.1f ms over the minimal program, %.1f ms over "
+                "the empty catalogue\n",
+                1000 * (tFull - tMinimal) / thousands, 1000 * (tFull - tEmpty) / thousands);
+    std::printf("start-up beyond the minimal program: %.3f s, beyond the empty catalogue %.3f s; "
+                "the catalogue is built after ready, off the user-interface thread\n",
+                tFull - tMinimal, tFull - tEmpty);
+    std::printf("dorvane.exe, %d items: catalogue filled in (every root's listing in the tree, "
+                "seen from outside) after %.3f s, %.3f s after ready (the build alone %.3f s)\n",
+                r.Items, tFilled, tFilled - tFull, tBuild);
+    const std::vector<double> settled =
+        Each(r.Full, [](const StartFigures& f) { return f.Settled; });
+    std::printf("dorvane.exe, %d items: settled (its threads' processor time and its memory "
+                "unchanged for 3 s) after %.3f s, %.3f s after ready; bench_catalogue sees the "
+                "last icon arrive inside the process\n",
+                r.Items, Best(settled), Best(settled) - tFull);
+    PrintVerdict("start-up with " + std::to_string(r.Items) + " items / empty catalogue",
+                 tFull / tEmpty, 3.0, "x");
+}
+
+void PrintMemory(const TempFolder& work, const Programs& p, const Round& r) {
+    const double thousands = r.Items / 1000.0;
+    const double peakMinimal = HighestPeak(r.Minimal);
+    const double peakEmpty = HighestPeak(r.Empty);
+    const double peakFull = HighestPeak(r.Full);
+    const double perThousand = (peakFull - peakEmpty) / kMegabyte / thousands;
+    std::printf("\n== Memory (peak working set once it has settled, icons arriving; highest of the "
+                "runs)\n");
+    std::printf("minimal tray program %.1f MB, dorvane.exe empty catalogue %.1f MB, with %d "
+                "items %.1f MB\n",
+                peakMinimal / kMegabyte, peakEmpty / kMegabyte, r.Items, peakFull / kMegabyte);
+    std::printf("ratio with %d items / empty catalogue: %.2f\n", r.Items, peakFull / peakEmpty);
+    PrintVerdict("peak working set per 1,000 items (all of it over the empty catalogue)",
+                 perThousand, 2.0, "MB");
+    const double shell = MeasureShellCost(p.Leaf, work / "shell-cost.txt");
+    std::printf("of which the shell's icon machinery, woken by the first icons a fresh process "
+                "asks for, %.1f MB; without it %.3f MB per 1,000 items\n",
+                shell / kMegabyte, (peakFull - peakEmpty - shell) / kMegabyte / thousands);
+    if (r.Half.empty())
+        return;
+    const double peakHalf = HighestPeak(r.Half);
+    const int halfItems = r.Items / p.Folders * p.HalfFolders;
+    const double further = (peakFull - peakHalf) / kMegabyte / ((r.Items - halfItems) / 1000.0);
+    const double once = (peakHalf - peakEmpty) / kMegabyte - further * halfItems / 1000.0;
+    std::printf("with %d items (%d folders) %.1f MB: what a catalogue costs once (the worker, "
+                "the shell's icon machinery) %.1f MB\n",
+                halfItems, p.HalfFolders, peakHalf / kMegabyte, once);
+    PrintVerdict("peak working set per 1,000 further items (from " + std::to_string(halfItems) +
+                     " to " + std::to_string(r.Items) + " items)",
+                 further, 2.0, "MB");
+}
+
+// Arguments: the number of registered folders of 1,111 items each (10 by
+// default: 11,110 items) and the number of starts with them (2 by default).
 int Run() {
     const std::vector<std::string> args = Arguments();
     if (args.size() == 4 && args[1] == "--build")
         return BuildOnly(args[2], args[3]);
     if (args.size() == 4 && args[1] == "--shell-cost")
         return ShellCostOnly(args[2], args[3]);
-    const int folders = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 10;
-    const int runs = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : 2;
-    const int quickRuns = 5;
+    const int folders = IntArgument(args, 1, 10, 1);
+    const int runs = IntArgument(args, 2, 2, 1);
 
     const TempFolder work("dorvane_startup_");
     std::printf("generating %d registered folders of %d items in %s\n", folders, kItemsPerFolder,
                 work.Path().c_str());
     std::fflush(stdout);
-    CoInitialize(nullptr); // shortcuts are written through the shell
-    const std::vector<std::string> roots = MakeRealisticTree(work / "items", folders);
-    const size_t halfCount = std::min(roots.size(), std::max<size_t>(1, roots.size() / 2));
-    const std::vector<std::string> halfList(roots.begin(),
-                                            roots.begin() + static_cast<std::ptrdiff_t>(halfCount));
-    const int halfFolders = static_cast<int>(std::max<size_t>(1, roots.size() / 2));
-    const std::string full = MakeProgramFolder(work, "full", roots, DORVANE_PROGRAM_EXE);
-    // The same program with the first half of the folders: the memory a
-    // further item costs, apart from what any catalogue costs once.
-    const std::string half = MakeProgramFolder(work, "half", halfList, DORVANE_PROGRAM_EXE);
-    const std::string empty = MakeProgramFolder(work, "empty", {}, DORVANE_PROGRAM_EXE);
-    const std::string minimal = ExtractFileDir(OwnPath()) + "\\bench_minimaltray.exe";
-    const std::string listFile = ExtractFileDir(full) + "\\default.dvn";
-
-    // One unmeasured start of each kind: the first window of a Wine session
-    // starts its desktop process, and the file cache fills (the first start
-    // with the full catalogue was the slowest of its round).
-    TimeStart(minimal, MinimalProber());
-    StartProgram(empty, 1);
-    StartProgram(full, 1);
-
-    std::vector<StartFigures> minimalRuns, emptyRuns, fullRuns, halfRuns;
-    std::vector<double> builds;
-    int items = 0;
-    for (int run = 0; run < quickRuns; ++run) {
-        minimalRuns.push_back(TimeStart(minimal, MinimalProber()));
-        emptyRuns.push_back(StartProgram(empty, 1).front());
-    }
-    for (int run = 0; run < runs; ++run) {
-        fullRuns.push_back(StartProgram(full, 1).front());
-        if (halfFolders < folders)
-            halfRuns.push_back(StartProgram(half, 1).front());
-        builds.push_back(TimeBuild(listFile, work / "build.txt", items));
-        std::printf("  run %d: start-up %.3f s, catalogue build %.3f s\n", run + 1,
-                    fullRuns.back().Ready, builds.back());
-        std::fflush(stdout);
-    }
-
-    const double tMinimal = Best(ReadyTimes(minimalRuns));
-    const double tEmpty = Best(ReadyTimes(emptyRuns));
-    const double tFull = Best(ReadyTimes(fullRuns));
-    const double tBuild = Best(builds);
-    const double thousands = items / 1000.0;
-    std::printf("\n== Start-up (best of the runs; from process creation until ready)\n");
-    std::printf("catalogue: %d registered folders of %d items, expanded: %d items\n", folders,
-                kItemsPerFolder, items);
-    PrintRuns("minimal tray program", ReadyTimes(minimalRuns));
-    PrintRuns("dorvane.exe, empty catalogue", ReadyTimes(emptyRuns));
-    PrintRuns("dorvane.exe, full catalogue", ReadyTimes(fullRuns));
-    PrintRuns("catalogue build alone", builds);
-    std::printf("minimal tray program: ready (icon registered) after %.3f s\n", tMinimal);
-    std::printf("dorvane.exe, empty catalogue: tray window after %.3f s, ready after %.3f s\n",
-                BestTrayWindow(emptyRuns), tEmpty);
-    std::printf("dorvane.exe, %d items: tray window after %.3f s, ready after %.3f s\n", items,
-                BestTrayWindow(fullRuns), tFull);
-    std::printf("catalogue build alone (BuildCatalogue in a fresh process): %.3f s\n", tBuild);
-    std::printf("ratio start-up with %d items / minimal program: %.1f\n", items, tFull / tMinimal);
-    std::printf("extra time per 1,000 items: %.1f ms over the minimal program, %.1f ms over "
-                "the empty catalogue\n",
-                1000 * (tFull - tMinimal) / thousands, 1000 * (tFull - tEmpty) / thousands);
-    const double extra = tFull - tMinimal;
-    std::printf("start-up beyond the minimal program: %.3f s = catalogue build %.3f s + %.3f s "
-                "(%.1f %% of the build)\n",
-                extra, tBuild, extra - tBuild, 100 * (extra - tBuild) / tBuild);
-    std::vector<double> settled;
-    for (const StartFigures& f : fullRuns)
-        settled.push_back(f.Settled);
-    std::printf("dorvane.exe, %d items: memory settled (its last change seen from outside) after "
-                "%.3f s, %.3f s after ready; when the last icon arrives is not seen from outside "
-                "under Wine (bench_catalogue measures it inside the process)\n",
-                items, Best(settled), Best(settled) - tFull);
-    PrintVerdict("start-up with " + std::to_string(items) + " items / empty catalogue",
-                 tFull / tEmpty, 3.0, "x");
-
-    const double peakMinimal = HighestPeak(minimalRuns);
-    const double peakEmpty = HighestPeak(emptyRuns);
-    const double peakFull = HighestPeak(fullRuns);
-    const double perThousand = (peakFull - peakEmpty) / kMegabyte / thousands;
-    std::printf("\n== Memory (peak working set once it has settled, icons arriving; highest of the "
-                "runs)\n");
-    std::printf("minimal tray program %.1f MB, dorvane.exe empty catalogue %.1f MB, with %d "
-                "items %.1f MB\n",
-                peakMinimal / kMegabyte, peakEmpty / kMegabyte, items, peakFull / kMegabyte);
-    std::printf("ratio with %d items / empty catalogue: %.2f\n", items, peakFull / peakEmpty);
-    PrintVerdict("peak working set per 1,000 items (all of it over the empty catalogue)",
-                 perThousand, 2.0, "MB");
-    const double shell = MeasureShellCost(roots.front() + "\\sub0\\leaf0", work / "shell-cost.txt");
-    std::printf("of which the shell's icon machinery, woken by the first icons a fresh process "
-                "asks for, %.1f MB; without it %.3f MB per 1,000 items\n",
-                shell / kMegabyte, (peakFull - peakEmpty - shell) / kMegabyte / thousands);
-    if (!halfRuns.empty()) {
-        const double peakHalf = HighestPeak(halfRuns);
-        const int halfItems = items / folders * halfFolders;
-        const double further = (peakFull - peakHalf) / kMegabyte / ((items - halfItems) / 1000.0);
-        const double once = (peakHalf - peakEmpty) / kMegabyte - further * halfItems / 1000.0;
-        std::printf("with %d items (%d folders) %.1f MB: what a catalogue costs once (the worker, "
-                    "the shell's icon machinery) %.1f MB\n",
-                    halfItems, halfFolders, peakHalf / kMegabyte, once);
-        PrintVerdict("peak working set per 1,000 further items (from " + std::to_string(halfItems) +
-                         " to " + std::to_string(items) + " items)",
-                     further, 2.0, "MB");
-    }
+    const Programs programs = MakePrograms(work, folders);
+    const Round round = MeasureRound(work, programs, runs);
+    PrintStartUp(programs, round);
+    PrintMemory(work, programs, round);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Shows that a registered folder on a volume that takes seconds to answer
 // freezes nothing: the real dorvane.exe, with a DLL in it that makes every
-// call on a path below one folder wait (bench/SlowVolume.cpp), started with
+// call on a path below one folder wait (tests/support/SlowVolume.cpp), started with
 // a list of that folder and three ordinary ones, against the same program
 // with an empty catalogue and against the same list on a volume that
 // answers at once, all started the same way in the same run.
@@ -19,23 +19,19 @@
 // build folder), the ordinary folders and the program folders are on C:,
 // as a network volume is a volume of its own beside the local disk.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
-#include <commctrl.h>
-#include <shellapi.h>
 
+#include "bench/AnswerWatch.h"
 #include "bench/BenchSupport.h"
-#include "platform/Handles.h"
+#include "bench/RemoteTree.h"
+#include "bench/StartedProgram.h"
 #include "platform/SysUtils.h"
 #include "platform/Unicode.h"
 #include "support/TopWindows.h"
@@ -50,10 +46,6 @@ constexpr int kSlowSubfolders = 3;
 constexpr int kSlowFilesEach = 60; // in each subfolder
 constexpr int kSlowFilesTop = 20;  // beside them: 200 files in all
 constexpr int kSlowNodes = kSlowSubfolders * (1 + kSlowFilesEach) + kSlowFilesTop;
-// The windows are asked this often, and answered within this time (one
-// that takes longer is asked again until it answers).
-constexpr DWORD kProbeEveryMs = 10;
-constexpr DWORD kAnswerWaitMs = 1000;
 // The targets' window: the first seconds after the start.
 constexpr double kProbeSeconds = 6.0;
 // After the last root has filled in, the windows are still watched this
@@ -63,226 +55,12 @@ constexpr double kWatchAfterFill = 1.0;
 // the opening of the slow folder's watch (Wine lists every folder below a
 // watched one) and the reading that follows it.
 constexpr int kWatchedCalls = 15;
-constexpr DWORD kExitDeadlineMs = 30000;
+constexpr double kExitDeadline = 30;
 constexpr double kReadyDeadline = 60;
-const char* const kReadingMark = " (読み込み中)";
-
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
 
 void SetEnvironment(const char* name, const std::string& value) {
     SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
 }
-
-std::string ReadText(const std::string& path) {
-    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr));
-    std::string text;
-    if (!file)
-        return text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    return text;
-}
-
-// One stretch in which a window did not answer.
-struct Unanswered {
-    double Start = 0;  // seconds from the child's creation
-    double Length = 0; // seconds
-    std::string Class;
-    bool MainThread = false; // of the thread that owns the main window
-};
-
-// Asks every top-level window of a process, from a thread of its own, to
-// answer WM_NULL, every 10 ms, and keeps how long each took; answers the
-// program's message boxes, so that none of them holds a start.
-class AnswerWatch {
-public:
-    AnswerWatch(DWORD process, double createdAt)
-        : FProcess(process), FCreatedAt(createdAt), FThread([this] { Run(); }) {}
-    ~AnswerWatch() { Stop(); }
-    AnswerWatch(const AnswerWatch&) = delete;
-    AnswerWatch& operator=(const AnswerWatch&) = delete;
-
-    void SetMainThread(DWORD thread) { FMainThread = thread; }
-    void Stop() {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-    }
-    // The longest stretch, or part of one, between `from` and `to`
-    // (seconds from the creation).
-    Unanswered Longest(double from, double to) const {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        Unanswered longest;
-        for (const Unanswered& u : FStretches) {
-            const double start = std::max(u.Start, from);
-            const double length = std::min(u.Start + u.Length, to) - start;
-            if (length > longest.Length) {
-                longest = u;
-                longest.Start = start;
-                longest.Length = length;
-            }
-        }
-        return longest;
-    }
-    std::vector<std::string> Boxes() const {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FBoxes;
-    }
-    long Probes() const { return FProbes; }
-
-private:
-    void Record(HWND window, double sent, double back) {
-        DWORD thread = GetWindowThreadProcessId(window, nullptr);
-        const std::lock_guard<std::mutex> lock(FMutex);
-        FStretches.push_back(
-            {sent - FCreatedAt, back - sent, ClassNameOf(window), thread == FMainThread});
-    }
-
-    void Answer(HWND box) {
-        if (!IsWindowVisible(box))
-            return;
-        const std::string text = AnswerBox(box);
-        const std::lock_guard<std::mutex> lock(FMutex);
-        FBoxes.push_back(text);
-    }
-
-    void Run() {
-        // The first probe a window left unanswered, by window.
-        std::map<HWND, double> waiting;
-        while (!FStop) {
-            const double round = Now();
-            for (HWND window : TopLevelWindows(FProcess)) {
-                if (ClassNameOf(window) == "#32770")
-                    Answer(window);
-                DWORD_PTR result = 0;
-                const double sent = Now();
-                const LRESULT answered = SendMessageTimeoutW(
-                    window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerWaitMs, &result);
-                const double back = Now();
-                ++FProbes;
-                const auto open = waiting.find(window);
-                if (answered || !IsWindow(window)) {
-                    // A window that went while it did not answer ends its
-                    // stretch there.
-                    if (open != waiting.end()) {
-                        Record(window, open->second, back);
-                        waiting.erase(open);
-                    } else if (answered) {
-                        Record(window, sent, back);
-                    }
-                } else if (open == waiting.end()) {
-                    waiting[window] = sent;
-                }
-            }
-            const double spent = (Now() - round) * 1000;
-            if (spent < kProbeEveryMs)
-                Sleep(static_cast<DWORD>(kProbeEveryMs - spent));
-        }
-        const double end = Now();
-        for (const auto& [window, sent] : waiting)
-            Record(window, sent, end);
-    }
-
-    DWORD FProcess;
-    double FCreatedAt;
-    std::atomic<DWORD> FMainThread{0};
-    std::atomic<bool> FStop{false};
-    std::atomic<long> FProbes{0};
-    mutable std::mutex FMutex;
-    std::vector<Unanswered> FStretches;
-    std::vector<std::string> FBoxes;
-    std::thread FThread;
-};
-
-// The main window's tree, read from outside through memory this program
-// allocates in the other one. Every message has a time limit: a program
-// that freezes holds the benchmark no longer than that.
-class RemoteTree {
-public:
-    RemoteTree(HANDLE process, HWND tree)
-        : FProcess(process), FTree(tree),
-          FMemory(static_cast<char*>(
-              VirtualAllocEx(process, nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
-        if (!FMemory)
-            throw std::runtime_error("VirtualAllocEx failed");
-    }
-    ~RemoteTree() { VirtualFreeEx(FProcess, FMemory, 0, MEM_RELEASE); }
-    RemoteTree(const RemoteTree&) = delete;
-    RemoteTree& operator=(const RemoteTree&) = delete;
-
-    HTREEITEM Next(HTREEITEM item, WPARAM relation) const {
-        DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(FTree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item),
-                                 SMTO_ABORTIFHUNG, kAnswerWaitMs, &result))
-            return nullptr;
-        return reinterpret_cast<HTREEITEM>(result);
-    }
-
-    struct Item {
-        std::string Text;
-        bool HasChildren; // shown with a button; its nodes are made when it opens
-    };
-    std::optional<Item> Read(HTREEITEM item) const {
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_HANDLE;
-        tv.hItem = item;
-        tv.pszText = reinterpret_cast<wchar_t*>(FMemory + kTextOffset);
-        tv.cchTextMax = kTextChars;
-        DWORD_PTR result = 0;
-        wchar_t text[kTextChars + 1] = {};
-        if (!WriteProcessMemory(FProcess, FMemory, &tv, sizeof tv, nullptr) ||
-            !SendMessageTimeoutW(FTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(FMemory),
-                                 SMTO_ABORTIFHUNG, kAnswerWaitMs, &result) ||
-            !result || !ReadProcessMemory(FProcess, FMemory, &tv, sizeof tv, nullptr) ||
-            !ReadProcessMemory(FProcess, FMemory + kTextOffset, text, kTextChars * sizeof(wchar_t),
-                               nullptr))
-            return std::nullopt;
-        return Item{Utf8(text), tv.cChildren > 0};
-    }
-
-    struct Root {
-        HTREEITEM Handle;
-        Item Shown;
-    };
-    std::vector<Root> Roots() const {
-        std::vector<Root> roots;
-        for (HTREEITEM item = Next(nullptr, TVGN_ROOT); item && roots.size() < 1000;
-             item = Next(item, TVGN_NEXT))
-            roots.push_back({item, Read(item).value_or(Item{"", false})});
-        return roots;
-    }
-
-    // The nodes below an item at every depth; opens those that have any,
-    // as a click on their buttons would (the program makes a node's
-    // children when it opens).
-    int CountBelow(HTREEITEM item) const {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(FTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item),
-                            SMTO_ABORTIFHUNG, kAnswerWaitMs, &result);
-        int count = 0;
-        for (HTREEITEM child = Next(item, TVGN_CHILD); child; child = Next(child, TVGN_NEXT)) {
-            count += 1;
-            const std::optional<Item> shown = Read(child);
-            if (shown && shown->HasChildren)
-                count += CountBelow(child);
-        }
-        return count;
-    }
-
-private:
-    static constexpr size_t kSize = 4096;
-    static constexpr size_t kTextOffset = 512;
-    static constexpr int kTextChars = 1024;
-    HANDLE FProcess;
-    HWND FTree;
-    char* FMemory;
-};
 
 // What the DLL wrote about the calls it slowed.
 struct SlowReport {
@@ -298,7 +76,7 @@ struct SlowReport {
 
 SlowReport ReadReport(const std::string& path) {
     SlowReport report;
-    report.Text = ReadText(path);
+    report.Text = ReadFileBytes(path);
     report.Read = std::sscanf(report.Text.c_str(), "slow calls %ld main thread %ld", &report.Calls,
                               &report.MainCalls) == 2;
     const size_t other = report.Text.find("other shell lookups");
@@ -340,64 +118,10 @@ struct StartFigures {
     std::vector<std::string> Boxes;
 };
 
-bool Filled(const std::vector<RemoteTree::Root>& roots, const std::string& path) {
-    for (const RemoteTree::Root& root : roots)
-        if (root.Shown.Text == path && root.Shown.HasChildren)
-            return true;
-    return false;
-}
-
-StartFigures TimeStart(const ProgramFolder& program, DWORD slowMs, const std::string& report) {
-    const std::string folder = ExtractFileDir(program.Exe);
-    // The settings' defaults every time: the tree shows full paths.
-    DeleteFileW(Wide(folder + "\\qelmor.ini").c_str());
-    DeleteFileW(Wide(report).c_str());
-    SetEnvironment("DORVANE_SLOW_MS", std::to_string(slowMs));
-    SetEnvironment("DORVANE_SLOW_REPORT", report);
-
-    StartFigures figures;
-    ChildProcess child(Quoted(program.Exe), folder, [](HANDLE process, HANDLE thread) {
-        return LoadBeforeStart(process, thread, WindowsPathOf(DORVANE_SLOW_VOLUME_DLL));
-    });
-    if (!child.Started())
-        throw std::runtime_error("cannot start " + program.Exe);
-    const double createdAt = Now() - SecondsSinceCreation(child.Handle());
-    const auto since = [createdAt] { return Now() - createdAt; };
-    AnswerWatch watch(child.Id(), createdAt);
-
-    // Ready: the splash (a form of the same class, without the tray's
-    // window) has gone.
-    HWND main = nullptr, splash = nullptr;
-    for (;;) {
-        if (!main) {
-            const std::vector<HWND> forms = TopLevelWindows(child.Id(), "TDorvaneForm");
-            for (HWND form : forms) {
-                if (FindWindowExW(form, nullptr, L"TDorvaneTrayCallback", nullptr))
-                    main = form;
-                else
-                    splash = form;
-            }
-            if (main) {
-                watch.SetMainThread(GetWindowThreadProcessId(main, nullptr));
-                if (forms.size() == 1)
-                    break;
-            } else {
-                splash = nullptr;
-            }
-        } else if (!IsWindow(splash)) {
-            break;
-        }
-        if (since() > kReadyDeadline)
-            throw std::runtime_error(program.Exe + " was not ready within the deadline");
-        if (child.Wait(5))
-            throw std::runtime_error(program.Exe + " ended before it was ready");
-    }
-    figures.Ready = since();
-
-    const HWND treeWindow = FindChildWindow(main, "SysTreeView32");
-    if (!treeWindow)
-        throw std::runtime_error("the main window has no tree");
-    const RemoteTree tree(child.Handle(), treeWindow);
+// Reads the tree until every root is in and the windows have been watched
+// long enough (or the slow root's listing is far later than it can be).
+void FollowTree(StartedProgram& started, RemoteTree& tree, const ProgramFolder& program,
+                DWORD slowMs, StartFigures& figures) {
     // The slow root's listing takes a handful of slowed calls one after
     // the other; far more than that is a listing that never arrives.
     const double fillDeadline = kReadyDeadline + 30.0 * slowMs / 1000;
@@ -407,12 +131,13 @@ StartFigures TimeStart(const ProgramFolder& program, DWORD slowMs, const std::st
     HTREEITEM slowItem = nullptr;
     for (;;) {
         const std::vector<RemoteTree::Root> roots = tree.Roots();
+        const double now = started.Since();
         if (figures.OrdinaryIn < 0 &&
             std::all_of(program.Ordinary.begin(), program.Ordinary.end(),
-                        [&](const std::string& path) { return Filled(roots, path); }))
-            figures.OrdinaryIn = since();
-        if (figures.SlowIn < 0 && !program.Slow.empty() && Filled(roots, program.Slow))
-            figures.SlowIn = since();
+                        [&](const std::string& path) { return ListedRoot(roots, path); }))
+            figures.OrdinaryIn = now;
+        if (figures.SlowIn < 0 && !program.Slow.empty() && ListedRoot(roots, program.Slow))
+            figures.SlowIn = now;
         // Every remake makes the tree's items anew.
         for (const RemoteTree::Root& root : roots)
             if (!program.Slow.empty() && root.Shown.Text.rfind(program.Slow, 0) == 0 &&
@@ -424,18 +149,46 @@ StartFigures TimeStart(const ProgramFolder& program, DWORD slowMs, const std::st
             std::any_of(roots.begin(), roots.end(), [&](const RemoteTree::Root& root) {
                 return root.Shown.Text == program.Slow + kReadingMark;
             }))
-            figures.MarkedFrom = since();
+            figures.MarkedFrom = now;
         const bool allIn = figures.OrdinaryIn >= 0 && (program.Slow.empty() || figures.SlowIn >= 0);
         const double lastIn = std::max(figures.OrdinaryIn, figures.SlowIn);
-        if (allIn && since() >= std::max(watchAtLeast, lastIn + kWatchAfterFill))
+        if (allIn && now >= std::max(watchAtLeast, lastIn + kWatchAfterFill))
             break;
-        if (since() > fillDeadline && since() >= watchAtLeast)
+        if (now > fillDeadline && now >= watchAtLeast)
             break;
-        if (child.Wait(20))
-            throw std::runtime_error(program.Exe + " ended while its tree filled in");
+        if (started.Child().Wait(20))
+            throw ProgramFailure(program.Exe + " ended while its tree filled in");
     }
+}
+
+StartFigures TimeStart(const ProgramFolder& program, DWORD slowMs, const std::string& report) {
+    // The settings' defaults every time: the tree shows full paths.
+    DeleteFileW(Wide(ExtractFileDir(program.Exe) + "\\qelmor.ini").c_str());
+    DeleteFileW(Wide(report).c_str());
+    SetEnvironment("DORVANE_SLOW_MS", std::to_string(slowMs));
+    SetEnvironment("DORVANE_SLOW_REPORT", report);
+
+    StartFigures figures;
+    StartedProgram started(program.Exe, [](HANDLE process, HANDLE thread) {
+        return LoadBeforeStart(process, thread, WindowsPathOf(DORVANE_SLOW_VOLUME_DLL));
+    });
+    // The program's boxes are answered on the watch's thread as they come,
+    // so that none of them holds a start.
+    BoxAnswerer boxes(started.Id());
+    const DWORD id = started.Id();
+    AnswerWatch watch(
+        [&, id] {
+            boxes.Answer("shown", started.Since());
+            return TopLevelWindows(id);
+        },
+        started.CreatedAt());
+    figures.Ready = started.WaitUntilReady(kReadyDeadline);
+    watch.SetMainThread(started.MainThread());
+
+    RemoteTree tree(started.Handle(), started.TreeWindow());
+    FollowTree(started, tree, program, slowMs, figures);
     watch.Stop();
-    figures.Watched = since();
+    figures.Watched = started.Since();
     figures.Longest6 = watch.Longest(0, kProbeSeconds);
     figures.ReadyTo6 = watch.Longest(figures.Ready, kProbeSeconds);
     figures.ReadyToEnd = watch.Longest(figures.Ready, figures.Watched);
@@ -447,26 +200,13 @@ StartFigures TimeStart(const ProgramFolder& program, DWORD slowMs, const std::st
             if (root.Shown.Text == program.Slow)
                 figures.SlowNodes = tree.CountBelow(root.Handle);
 
-    // Closed as the user closes it: it saves its files and ends. A box it
-    // shows meanwhile is answered, not waited on.
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    const double closed = Now();
-    bool ended = false;
-    while (!(ended = child.Wait(10)) && Now() - closed < kExitDeadlineMs / 1000.0)
-        for (HWND box : TopLevelWindows(child.Id(), "#32770"))
-            if (IsWindowVisible(box)) {
-                figures.Boxes.push_back("(at the end) " + AnswerBox(box));
-                Sleep(200);
-            }
-    if (ended) {
-        figures.Exit = Now() - closed;
-        figures.ExitCode = child.ExitCode();
-    } else {
-        child.Terminate();
-    }
+    // A box it shows meanwhile is answered, not waited on.
+    const StartedProgram::Ending ending =
+        started.Close(kExitDeadline, [&] { boxes.Answer("at the end", started.Since()); });
+    figures.Exit = ending.Seconds;
+    figures.ExitCode = ending.Code;
     figures.Report = ReadReport(report);
-    const std::vector<std::string> boxes = watch.Boxes();
-    figures.Boxes.insert(figures.Boxes.begin(), boxes.begin(), boxes.end());
+    figures.Boxes = boxes.Texts();
     return figures;
 }
 
@@ -506,14 +246,6 @@ std::string MakeSlowFolder(const std::string& volume) {
     return root;
 }
 
-std::string Seconds3(double seconds) {
-    if (seconds < 0)
-        return "never";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
-}
-
 std::string Ms(const Unanswered& u) {
     char text[160];
     std::snprintf(text, sizeof text, "%.1f ms (%s%s, from %.2f s)", 1000 * u.Length,
@@ -522,36 +254,35 @@ std::string Ms(const Unanswered& u) {
     return text;
 }
 
-template <typename F> double Worst(const std::vector<StartFigures>& all, F figure) {
-    double worst = 0;
-    for (const StartFigures& f : all)
-        worst = std::max(worst, figure(f));
-    return worst;
-}
-
-template <typename F> std::vector<double> Each(const std::vector<StartFigures>& all, F figure) {
-    std::vector<double> values;
-    for (const StartFigures& f : all)
-        values.push_back(figure(f));
-    return values;
-}
-
 // A negative time is one that never came, unless `signedValues`.
 void PrintEach(const char* what, const std::vector<double>& values, double scale, const char* unit,
                bool signedValues = false) {
-    std::printf("  %s:", what);
-    for (double v : values) {
-        if (v < 0 && !signedValues)
-            std::printf(" never");
-        else
-            std::printf(" %.3f", v * scale);
-    }
-    std::printf(" %s\n", unit);
+    std::printf("  %s:%s %s\n", what, FormatRuns(values, scale, 3, signedValues).c_str(), unit);
+}
+
+// Every run: an empty catalogue, the list unslowed and the list with the
+// slow volume.
+struct Runs {
+    DWORD SlowMs = 0;
+    int Count = 0;
+    std::vector<StartFigures> Empty, Fast, Slow;
+};
+
+// `figure` of each kind of start: the empty catalogue's (unless
+// `withEmpty` is false), the list's unslowed and the list's with the slow
+// volume.
+template <typename F>
+void PrintKinds(const Runs& r, const std::string& what, F figure, double scale, const char* unit,
+                bool withEmpty = true) {
+    if (withEmpty)
+        PrintEach((what + ", empty catalogue").c_str(), Each(r.Empty, figure), scale, unit);
+    PrintEach((what + ", the list unslowed").c_str(), Each(r.Fast, figure), scale, unit);
+    PrintEach((what + ", slow volume").c_str(), Each(r.Slow, figure), scale, unit);
 }
 
 void PrintRun(int run, const char* what, const StartFigures& f) {
     std::printf("run %d, %s: ready %s, exit %s after WM_CLOSE (code %lu)\n", run, what,
-                Seconds3(f.Ready).c_str(), Seconds3(f.Exit).c_str(),
+                SecondsOrNever(f.Ready).c_str(), SecondsOrNever(f.Exit).c_str(),
                 static_cast<unsigned long>(f.ExitCode));
     std::printf("  longest unanswered: %s in the first %.0f s; from ready on %s until %.0f s, %s "
                 "until %.1f s (%ld probes)\n",
@@ -563,11 +294,142 @@ void PrintRun(int run, const char* what, const StartFigures& f) {
                 f.Report.OtherLookups, f.Report.OtherLookupsEnd);
     std::printf("  in the tree: ordinary folders %s; slow folder marked as being read from %s, "
                 "its entries %s (%d nodes below it; %d remakes showed it)\n",
-                Seconds3(f.OrdinaryIn).c_str(), Seconds3(f.MarkedFrom).c_str(),
-                Seconds3(f.SlowIn).c_str(), f.SlowNodes, std::max(0, f.SlowRootsSeen - 1));
+                SecondsOrNever(f.OrdinaryIn).c_str(), SecondsOrNever(f.MarkedFrom).c_str(),
+                SecondsOrNever(f.SlowIn).c_str(), f.SlowNodes, std::max(0, f.SlowRootsSeen - 1));
     for (const std::string& box : f.Boxes)
         std::printf("  message box: %s\n", box.c_str());
     std::fflush(stdout);
+}
+
+const auto kReady = [](const StartFigures& f) { return f.Ready; };
+const auto kOrdinaryIn = [](const StartFigures& f) { return f.OrdinaryIn; };
+const auto kSlowIn = [](const StartFigures& f) { return f.SlowIn; };
+const auto kExitTime = [](const StartFigures& f) { return f.Exit < 0 ? 1e9 : f.Exit; };
+
+void PrintReady(const Runs& r) {
+    std::printf("\n== Start with a folder on a volume taking %lu ms a call (%d runs; times from "
+                "the process's creation)\n",
+                static_cast<unsigned long>(r.SlowMs), r.Count);
+    PrintKinds(r, "ready", kReady, 1, "s");
+    std::vector<double> beyond;
+    for (int i = 0; i < r.Count; ++i)
+        beyond.push_back(r.Slow[i].Ready - r.Empty[i].Ready);
+    PrintEach("ready with the slow volume beyond the empty catalogue of the same run", beyond, 1,
+              "s", true);
+    const double bestEmpty = Best(Each(r.Empty, kReady));
+    const double bestFast = Best(Each(r.Fast, kReady));
+    const double bestSlow = Best(Each(r.Slow, kReady));
+    std::printf("best ready: empty catalogue %.3f s, the list unslowed %.3f s, slow volume "
+                "%.3f s; ratio slow volume / empty catalogue %.2f, / the list unslowed %.2f\n",
+                bestEmpty, bestFast, bestSlow, bestSlow / bestEmpty, bestSlow / bestFast);
+    PrintVerdict("ready with the slow volume beyond the empty catalogue (worst run)", Worst(beyond),
+                 0.5, "s");
+}
+
+void PrintUnanswered(const Runs& r) {
+    const auto hang6 = [](const StartFigures& f) { return f.Longest6.Length; };
+    const auto hangReady6 = [](const StartFigures& f) { return f.ReadyTo6.Length; };
+    const auto hangReadyEnd = [](const StartFigures& f) { return f.ReadyToEnd.Length; };
+    std::printf("\nlongest a top-level window did not answer:\n");
+    PrintKinds(r, "first 6 s", hang6, 1000, "ms");
+    PrintKinds(r, "from ready until 6 s", hangReady6, 1000, "ms");
+    PrintEach("from ready until the slow folder's watch and second reading are done, slow volume",
+              Each(r.Slow, hangReadyEnd), 1000, "ms");
+    // The slow volume's worst run against the empty catalogue's.
+    const std::pair<double, double> hang = {Worst(Each(r.Slow, hang6)),
+                                            Worst(Each(r.Empty, hang6))};
+    const std::pair<double, double> fromReady = {Worst(Each(r.Slow, hangReady6)),
+                                                 Worst(Each(r.Empty, hangReady6))};
+    const double worstToEnd = Worst(Each(r.Slow, hangReadyEnd));
+    const auto ratio = [](const std::pair<double, double>& p) {
+        return p.second > 0 ? p.first / p.second : 0.0;
+    };
+    std::printf("worst of the runs: first 6 s %.1f ms against %.1f ms with the empty catalogue "
+                "(ratio %.2f: the start-up itself, before the splash goes); from ready on %.1f "
+                "ms against %.1f ms (ratio %.2f), %.1f ms until the watch and second reading "
+                "are done\n",
+                1000 * hang.first, 1000 * hang.second, ratio(hang), 1000 * fromReady.first,
+                1000 * fromReady.second, ratio(fromReady), 1000 * worstToEnd);
+    PrintVerdict("longest unanswered in the first 6 s, slow volume (worst run)", 1000 * hang.first,
+                 100, "ms");
+    PrintVerdict("longest unanswered from ready until 6 s, slow volume (worst run)",
+                 1000 * fromReady.first, 100, "ms");
+    PrintVerdict("longest unanswered from ready until the slow folder is settled (worst run)",
+                 1000 * worstToEnd, 100, "ms");
+}
+
+void PrintSlowedCalls(const Runs& r) {
+    const auto mainCalls = [](const StartFigures& f) {
+        return f.Report.Read ? static_cast<double>(f.Report.MainCalls) : 1e9;
+    };
+    std::printf("\n");
+    PrintEach("slowed calls on the main thread, slow volume", Each(r.Slow, mainCalls), 1, "calls");
+    PrintVerdict("slowed calls on the main thread (worst run)", Worst(Each(r.Slow, mainCalls)), 0,
+                 "calls");
+    // The DLL's call log stays in its file; the counts per thread tell
+    // which of the program's threads waited on the volume.
+    std::printf("slowed calls by thread (last run):\n");
+    for (const std::string& line : SplitLines(r.Slow.back().Report.Text))
+        if (line.rfind("thread ", 0) == 0 || line.rfind("main thread call", 0) == 0)
+            std::printf("  %s\n", line.c_str());
+}
+
+void PrintTree(const Runs& r) {
+    std::printf("\n");
+    PrintKinds(r, "ordinary folders in the tree", kOrdinaryIn, 1, "s", false);
+    PrintKinds(r, "slow folder in the tree", kSlowIn, 1, "s", false);
+    // Best of the runs, with the slow volume and unslowed.
+    const std::pair<double, double> slowRoot = {Best(Each(r.Slow, kSlowIn)),
+                                                Best(Each(r.Fast, kSlowIn))};
+    const std::pair<double, double> ordinary = {Best(Each(r.Slow, kOrdinaryIn)),
+                                                Best(Each(r.Fast, kOrdinaryIn))};
+    std::printf("slow folder's %d entries in the tree (best): %.3f s against %.3f s unslowed "
+                "(ratio %.1f), %.1f times one slowed call; ordinary folders %.3f s against "
+                "%.3f s (ratio %.2f)\n",
+                kSlowNodes, slowRoot.first, slowRoot.second,
+                slowRoot.second > 0 ? slowRoot.first / slowRoot.second : 0.0,
+                r.SlowMs ? slowRoot.first * 1000 / r.SlowMs : 0.0, ordinary.first, ordinary.second,
+                ordinary.first / ordinary.second);
+    for (const StartFigures& f : r.Slow)
+        if (f.SlowIn >= 0 && f.SlowNodes != kSlowNodes)
+            std::printf("the slow folder showed %d entries below it, not %d\n", f.SlowNodes,
+                        kSlowNodes);
+}
+
+// The icons: one worker asks the shell for them one after the other, so
+// that a lookup on the slow volume holds up those behind it.
+void PrintLookups(const Runs& r) {
+    const auto lookups = [](const StartFigures& f) { return f.Report.OtherLookups; };
+    std::printf("the shell's lookups of paths off the slow volume (the other folders' icons, "
+                "document types) until the exit:\n");
+    for (int i = 0; i < r.Count; ++i)
+        std::printf("  run %d: the list unslowed %ld, the last ended %.3f s after the start; slow "
+                    "volume %ld by the exit at %.1f s, the last ended %.3f s after the start\n",
+                    i + 1, r.Fast[i].Report.OtherLookups, r.Fast[i].Report.OtherLookupsEnd,
+                    r.Slow[i].Report.OtherLookups, r.Slow[i].Watched,
+                    r.Slow[i].Report.OtherLookupsEnd);
+    const std::vector<double> slowLookups = Each(r.Slow, lookups);
+    const double unslowed = std::max(1.0, Worst(Each(r.Fast, lookups)));
+    const double fewest = *std::min_element(slowLookups.begin(), slowLookups.end());
+    const double most = Worst(slowLookups);
+    std::printf("other folders' icon lookups done with the slow volume: %.0f to %.0f against "
+                "%.0f unslowed (ratio %.2f to %.2f)\n",
+                fewest, most, unslowed, fewest / unslowed, most / unslowed);
+}
+
+void PrintExit(const Runs& r) {
+    std::printf("\n");
+    PrintKinds(r, "exit after WM_CLOSE", kExitTime, 1, "s");
+    const double worstExit = Worst(Each(r.Slow, kExitTime));
+    const double worstEmpty = Worst(Each(r.Empty, kExitTime));
+    std::printf("worst exit: slow volume %.3f s against %.3f s with the empty catalogue (ratio "
+                "%.2f)\n",
+                worstExit, worstEmpty, worstExit / worstEmpty);
+    for (const StartFigures& f : r.Slow)
+        if (f.Exit >= 0 && f.ExitCode != 0)
+            std::printf("the program ended with code %lu\n",
+                        static_cast<unsigned long>(f.ExitCode));
+    PrintVerdict("exit with the slow volume (worst run)", worstExit, 1.0, "s");
 }
 
 // Arguments: the time a call on the slow volume takes (2,000 ms by
@@ -576,12 +438,10 @@ void PrintRun(int run, const char* what, const StartFigures& f) {
 // the slow volume, after one unmeasured start of the first two.
 int Run() {
     const std::vector<std::string> args = Arguments();
-    const DWORD slowMs = args.size() > 1
-                             ? static_cast<DWORD>(std::max(0, std::atoi(args[1].c_str())))
-                             : kDefaultSlowMs;
-    const int runs = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : kDefaultRuns;
-    const int ordinaryFiles =
-        args.size() > 3 ? std::max(1, std::atoi(args[3].c_str())) : kDefaultOrdinaryFiles;
+    Runs r;
+    r.SlowMs = static_cast<DWORD>(IntArgument(args, 1, kDefaultSlowMs, 0));
+    r.Count = IntArgument(args, 2, kDefaultRuns, 1);
+    const int ordinaryFiles = IntArgument(args, 3, kDefaultOrdinaryFiles, 1);
     if (GetACP() != 932)
         std::printf("warning: the ANSI code page is %u, not 932\n", GetACP());
 
@@ -602,7 +462,7 @@ int Run() {
     SetEnvironment("DORVANE_SLOW_FOLDER", volume.Path());
 
     std::printf("bench_volumes: a slow volume taking %lu ms a call (%s), %d runs\n",
-                static_cast<unsigned long>(slowMs), volume.Path().c_str(), runs);
+                static_cast<unsigned long>(r.SlowMs), volume.Path().c_str(), r.Count);
     std::printf("catalogue: %d ordinary folders of %d files (%s), and between them one folder "
                 "of %d files in %d subfolders on the slow volume\n",
                 kOrdinaryFolders, ordinaryFiles, work.Path().c_str(),
@@ -611,152 +471,22 @@ int Run() {
 
     // Unmeasured: the first window of a Wine session starts its desktop
     // process, and the file cache fills.
-    TimeStart(empty, slowMs, report);
+    TimeStart(empty, r.SlowMs, report);
     TimeStart(withList, 0, report);
-
-    std::vector<StartFigures> emptyRuns, fastRuns, slowRuns;
-    for (int run = 1; run <= runs; ++run) {
-        emptyRuns.push_back(TimeStart(empty, slowMs, report));
-        PrintRun(run, "empty catalogue", emptyRuns.back());
-        fastRuns.push_back(TimeStart(withList, 0, report));
-        PrintRun(run, "the list, no volume slowed", fastRuns.back());
-        slowRuns.push_back(TimeStart(withList, slowMs, report));
-        PrintRun(run, "the list, slow volume", slowRuns.back());
+    for (int run = 1; run <= r.Count; ++run) {
+        r.Empty.push_back(TimeStart(empty, r.SlowMs, report));
+        PrintRun(run, "empty catalogue", r.Empty.back());
+        r.Fast.push_back(TimeStart(withList, 0, report));
+        PrintRun(run, "the list, no volume slowed", r.Fast.back());
+        r.Slow.push_back(TimeStart(withList, r.SlowMs, report));
+        PrintRun(run, "the list, slow volume", r.Slow.back());
     }
-
-    const auto ready = [](const StartFigures& f) { return f.Ready; };
-    const auto hang6 = [](const StartFigures& f) { return f.Longest6.Length; };
-    const auto hangReady6 = [](const StartFigures& f) { return f.ReadyTo6.Length; };
-    const auto hangReadyEnd = [](const StartFigures& f) { return f.ReadyToEnd.Length; };
-    const auto slowIn = [](const StartFigures& f) { return f.SlowIn; };
-    const auto ordinaryIn = [](const StartFigures& f) { return f.OrdinaryIn; };
-    const auto exitTime = [](const StartFigures& f) { return f.Exit < 0 ? 1e9 : f.Exit; };
-    const auto mainCalls = [](const StartFigures& f) {
-        return f.Report.Read ? static_cast<double>(f.Report.MainCalls) : 1e9;
-    };
-
-    std::printf("\n== Start with a folder on a volume taking %lu ms a call (%d runs; times from "
-                "the process's creation)\n",
-                static_cast<unsigned long>(slowMs), runs);
-    PrintEach("ready, empty catalogue", Each(emptyRuns, ready), 1, "s");
-    PrintEach("ready, the list, no volume slowed", Each(fastRuns, ready), 1, "s");
-    PrintEach("ready, the list, slow volume", Each(slowRuns, ready), 1, "s");
-    std::vector<double> beyond;
-    for (int i = 0; i < runs; ++i)
-        beyond.push_back(slowRuns[i].Ready - emptyRuns[i].Ready);
-    PrintEach("ready with the slow volume beyond the empty catalogue of the same run", beyond, 1,
-              "s", true);
-    const double bestEmpty = Best(Each(emptyRuns, ready));
-    const double bestSlow = Best(Each(slowRuns, ready));
-    std::printf("best ready: empty catalogue %.3f s, the list unslowed %.3f s, slow volume "
-                "%.3f s; ratio slow volume / empty catalogue %.2f, / the list unslowed %.2f\n",
-                bestEmpty, Best(Each(fastRuns, ready)), bestSlow, bestSlow / bestEmpty,
-                bestSlow / Best(Each(fastRuns, ready)));
-    PrintVerdict("ready with the slow volume beyond the empty catalogue (worst run)",
-                 *std::max_element(beyond.begin(), beyond.end()), 0.5, "s");
-
-    std::printf("\n");
-    std::printf("longest a top-level window did not answer:\n");
-    PrintEach("first 6 s, empty catalogue", Each(emptyRuns, hang6), 1000, "ms");
-    PrintEach("first 6 s, the list unslowed", Each(fastRuns, hang6), 1000, "ms");
-    PrintEach("first 6 s, slow volume", Each(slowRuns, hang6), 1000, "ms");
-    PrintEach("from ready until 6 s, empty catalogue", Each(emptyRuns, hangReady6), 1000, "ms");
-    PrintEach("from ready until 6 s, the list unslowed", Each(fastRuns, hangReady6), 1000, "ms");
-    PrintEach("from ready until 6 s, slow volume", Each(slowRuns, hangReady6), 1000, "ms");
-    PrintEach("from ready until the slow folder's watch and second reading are done, slow volume",
-              Each(slowRuns, hangReadyEnd), 1000, "ms");
-    const double worstHang = Worst(slowRuns, hang6);
-    const double worstEmptyHang = Worst(emptyRuns, hang6);
-    const double worstReady = Worst(slowRuns, hangReady6);
-    const double worstEmptyReady = Worst(emptyRuns, hangReady6);
-    std::printf("worst of the runs: first 6 s %.1f ms against %.1f ms with the empty catalogue "
-                "(ratio %.2f: the start-up itself, before the splash goes); from ready on %.1f "
-                "ms against %.1f ms (ratio %.2f), %.1f ms until the watch and second reading "
-                "are done\n",
-                1000 * worstHang, 1000 * worstEmptyHang,
-                worstEmptyHang > 0 ? worstHang / worstEmptyHang : 0.0, 1000 * worstReady,
-                1000 * worstEmptyReady, worstEmptyReady > 0 ? worstReady / worstEmptyReady : 0.0,
-                1000 * Worst(slowRuns, hangReadyEnd));
-    PrintVerdict("longest unanswered in the first 6 s, slow volume (worst run)", 1000 * worstHang,
-                 100, "ms");
-    PrintVerdict("longest unanswered from ready until 6 s, slow volume (worst run)",
-                 1000 * worstReady, 100, "ms");
-    PrintVerdict("longest unanswered from ready until the slow folder is settled (worst run)",
-                 1000 * Worst(slowRuns, hangReadyEnd), 100, "ms");
-
-    std::printf("\n");
-    PrintEach("slowed calls on the main thread, slow volume", Each(slowRuns, mainCalls), 1,
-              "calls");
-    PrintVerdict("slowed calls on the main thread (worst run)", Worst(slowRuns, mainCalls), 0,
-                 "calls");
-    // The DLL's call log stays in its file; the counts per thread tell
-    // which of the program's threads waited on the volume.
-    std::printf("slowed calls by thread (last run):\n");
-    const std::string& text = slowRuns.back().Report.Text;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(at, end - at);
-        if (line.rfind("thread ", 0) == 0 || line.rfind("main thread call", 0) == 0)
-            std::printf("  %s\n", line.c_str());
-        at = end + 2;
-    }
-
-    std::printf("\n");
-    PrintEach("ordinary folders in the tree, the list unslowed", Each(fastRuns, ordinaryIn), 1,
-              "s");
-    PrintEach("ordinary folders in the tree, slow volume", Each(slowRuns, ordinaryIn), 1, "s");
-    PrintEach("slow folder in the tree, the list unslowed", Each(fastRuns, slowIn), 1, "s");
-    PrintEach("slow folder in the tree, slow volume", Each(slowRuns, slowIn), 1, "s");
-    const double slowFill = Best(Each(slowRuns, slowIn));
-    const double fastFill = Best(Each(fastRuns, slowIn));
-    std::printf("slow folder's %d entries in the tree (best): %.3f s against %.3f s unslowed "
-                "(ratio %.1f), %.1f times one slowed call; ordinary folders %.3f s against "
-                "%.3f s (ratio %.2f)\n",
-                kSlowNodes, slowFill, fastFill, fastFill > 0 ? slowFill / fastFill : 0.0,
-                slowMs ? slowFill * 1000 / slowMs : 0.0, Best(Each(slowRuns, ordinaryIn)),
-                Best(Each(fastRuns, ordinaryIn)),
-                Best(Each(slowRuns, ordinaryIn)) / Best(Each(fastRuns, ordinaryIn)));
-    for (const StartFigures& f : slowRuns)
-        if (f.SlowIn >= 0 && f.SlowNodes != kSlowNodes)
-            std::printf("the slow folder showed %d entries below it, not %d\n", f.SlowNodes,
-                        kSlowNodes);
-
-    // The icons: one worker asks the shell for them one after the other, so
-    // that a lookup on the slow volume holds up those behind it.
-    const auto lookups = [](const StartFigures& f) {
-        return static_cast<double>(f.Report.OtherLookups);
-    };
-    std::printf("the shell's lookups of paths off the slow volume (the other folders' icons, "
-                "document types) until the exit:\n");
-    for (int i = 0; i < runs; ++i)
-        std::printf("  run %d: the list unslowed %ld, the last ended %.3f s after the start; slow "
-                    "volume %ld by the exit at %.1f s, the last ended %.3f s after the start\n",
-                    i + 1, fastRuns[i].Report.OtherLookups, fastRuns[i].Report.OtherLookupsEnd,
-                    slowRuns[i].Report.OtherLookups, slowRuns[i].Watched,
-                    slowRuns[i].Report.OtherLookupsEnd);
-    const std::vector<double> slowLookups = Each(slowRuns, lookups);
-    const double unslowed = std::max(1.0, Worst(fastRuns, lookups));
-    const double fewest = *std::min_element(slowLookups.begin(), slowLookups.end());
-    const double most = *std::max_element(slowLookups.begin(), slowLookups.end());
-    std::printf("other folders' icon lookups done with the slow volume: %.0f to %.0f against "
-                "%.0f unslowed (ratio %.2f to %.2f)\n",
-                fewest, most, unslowed, fewest / unslowed, most / unslowed);
-
-    std::printf("\n");
-    PrintEach("exit after WM_CLOSE, empty catalogue", Each(emptyRuns, exitTime), 1, "s");
-    PrintEach("exit after WM_CLOSE, the list unslowed", Each(fastRuns, exitTime), 1, "s");
-    PrintEach("exit after WM_CLOSE, slow volume", Each(slowRuns, exitTime), 1, "s");
-    const double worstExit = Worst(slowRuns, exitTime);
-    std::printf("worst exit: slow volume %.3f s against %.3f s with the empty catalogue (ratio "
-                "%.2f)\n",
-                worstExit, Worst(emptyRuns, exitTime), worstExit / Worst(emptyRuns, exitTime));
-    for (const StartFigures& f : slowRuns)
-        if (f.Exit >= 0 && f.ExitCode != 0)
-            std::printf("the program ended with code %lu\n",
-                        static_cast<unsigned long>(f.ExitCode));
-    PrintVerdict("exit with the slow volume (worst run)", worstExit, 1.0, "s");
+    PrintReady(r);
+    PrintUnanswered(r);
+    PrintSlowedCalls(r);
+    PrintTree(r);
+    PrintLookups(r);
+    PrintExit(r);
     return 0;
 }
 

@@ -101,7 +101,8 @@ void TIconImages::Commit() {
     // A run of pictures kept as pixels (and blanks) with many that have
     // alpha goes in strips whole: the others among them are drawn there
     // too, so that the run is one strip, not a strip (and a growth of the
-    // list) for each picture with alpha. Other runs are copied.
+    // list) for each picture with alpha. Everything else joins the list in
+    // one growth, copied, or drawn in place where it has alpha.
     const auto pixels = [&](int picture) {
         return picture < 0 || FPictures->KindOf(picture) != TIconPictures::Kind::Icon;
     };
@@ -115,10 +116,12 @@ void TIconImages::Commit() {
         while (end < staged.size() && pixels(staged[end]) == pixels(staged[k]))
             alphas += isAlpha(staged[end++]) ? 1 : 0;
         // A few pictures with alpha among thousands of blanks (a first
-        // build) go in strips of their own; the rest is copied.
+        // build) are drawn in place: a strip of their own would grow the
+        // list, and each growth copies all of it and holds the old copy and
+        // the new one at once (with 10,000 images, 10 MB more at the peak).
         const bool whole = pixels(staged[k]) && alphas * kStripImagesPerDrawing > end - k;
         for (size_t i = k; i < end; ++i)
-            inStrips[i] = whole || isAlpha(staged[i]);
+            inStrips[i] = whole;
         k = end;
     }
     size_t k = 0;

@@ -52,7 +52,10 @@ void ForEachEntry(const std::string& base,
 void ListFolderLevel(const std::string& path, TStringList& list, unsigned char mode,
                      std::vector<FolderIdentity>& open) {
     const std::string base = AddSlash(path);
-    const bool recursive = mode <= 2;
+    const bool recursive = mode == lmAllDeep || mode == lmFilesDeep || mode == lmFoldersDeep;
+    const bool listsFolders =
+        mode == lmAllDeep || mode == lmFoldersDeep || mode == lmLevel || mode == lmFolders;
+    const bool listsOthers = mode != lmFoldersDeep && mode != lmFolders;
     FolderIdentity self;
     const bool known = recursive && GetFolderIdentity(base, self);
     if (known) {
@@ -65,11 +68,11 @@ void ListFolderLevel(const std::string& path, TStringList& list, unsigned char m
     ForEachEntry(base, [&](const WIN32_FIND_DATAW& data) {
         const std::string full = base + Utf8(data.cFileName);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (mode == 0 || mode == 2 || mode == 3 || mode == 5)
+            if (listsFolders)
                 list.Add(full);
             if (recursive)
                 ListFolderLevel(full, list, mode, open);
-        } else if (mode != 2 && mode != 5) {
+        } else if (listsOthers) {
             list.Add(full);
         }
     });

@@ -1,5 +1,5 @@
-// Path functions and the folder listing. Paths are byte strings in the ANSI
-// code page; a backslash, colon or dot counts only as a single-byte character.
+// Path functions and the folder listing. Paths are UTF-8 texts; the
+// system's wide functions are called with them converted.
 #pragma once
 
 #include <map>
@@ -37,19 +37,30 @@ std::string VolumeRoot(const std::string& path);
 // folder's own name); empty in or at a drive root.
 std::string LastFolderName(const std::string& path);
 
-// Appends the folder's entries as full paths. Subfolders whose names begin
-// with "." are skipped; entries marked as system are not returned.
-//   mode 0: subfolders and other entries, each subfolder followed by its
-//           own contents (recursive)
-//   mode 1: other entries only, recursive
-//   mode 2: subfolders only, each followed by its own subfolders
-//   mode 3: subfolders and other entries of this folder only
-//   mode 5: subfolders of this folder only
-//   mode 4 and 6 to 255: other entries of this folder only
-// Never clears the list. A folder link back to a folder being listed is
-// listed but not descended into again.
+// What ListFolder lists. Any value from 6 to 255 lists as lmFiles.
+enum TListMode : unsigned char {
+    // Subfolders and other entries, each subfolder followed by its own
+    // contents, down every level.
+    lmAllDeep = 0,
+    // Other entries only, down every level.
+    lmFilesDeep = 1,
+    // Subfolders only, each followed by its own subfolders.
+    lmFoldersDeep = 2,
+    // Subfolders and other entries of this folder only.
+    lmLevel = 3,
+    // Other entries of this folder only.
+    lmFiles = 4,
+    // Subfolders of this folder only.
+    lmFolders = 5,
+};
+
+// Appends the folder's entries as full paths, as `mode` (a TListMode)
+// says. Subfolders whose names begin with "." are skipped; entries marked
+// as system are not returned. Never clears the list. A folder link back to
+// a folder being listed is listed but not descended into again.
 void ListFolder(const std::string& path, TStringList& list, unsigned char mode);
-// The folder's own entries, sorted ignoring case, subfolders first.
+// The folder's own entries (lmLevel), sorted ignoring case, subfolders
+// first.
 std::unique_ptr<TStringList> ListFolderSorted(const std::string& path);
 
 // One entry of a folder listing, with the attributes the listing gave, so

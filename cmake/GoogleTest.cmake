@@ -32,16 +32,22 @@ dorvane_winerun(winerun ${DORVANE_WINEPREFIX})
 dorvane_winerun(winerun-144 ${DORVANE_WINEPREFIX}-144)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun)
 
-# dorvane_add_test(name SOURCES ... [LIBS ...] [TIMEOUT s] [WINERUN wrapper])
+# dorvane_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [WINERUN wrapper])
+#
+# One GoogleTest program and its CTest entry. The entry is named after the
+# folder of tests/ it runs (`catalogue`), or `<folder>.<part>` where a
+# folder needs more than one program; the program is test_<name> with the
+# dot as an underscore (tests/test_catalogue.exe, test_mainwindow_scaling96).
 function(dorvane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT;WINERUN" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} dorvane_testsupport gtest_main)
+  string(REPLACE "." "_" program test_${name})
+  add_executable(${program} ${T_SOURCES})
+  target_link_libraries(${program} PRIVATE ${T_LIBS} dorvane_testsupport gtest_main)
   if(NOT T_WINERUN)
     set(T_WINERUN winerun)
   endif()
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/${T_WINERUN})
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/${T_WINERUN})
+  add_test(NAME ${name} COMMAND ${program} --gtest_color=no)
   # A test program's limit: on a machine of two cores the longest ones take
   # minutes under each Wine.
   if(NOT T_TIMEOUT)

@@ -78,18 +78,12 @@ private:
     int FId;
 };
 
-// The browser may be a Unicode window. Subclassing it through the ANSI
-// functions would turn it into an ANSI window, and its tree would then
-// report selections in a form the browser does not read; so the dialog is
-// subclassed and called in its own character set.
 LONG_PTR SetDialogProc(HWND wnd, LONG_PTR proc) {
-    return IsWindowUnicode(wnd) ? SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc)
-                                : SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc);
+    return SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc);
 }
 
 LRESULT CallDialogProc(WNDPROC proc, HWND wnd, const TMessage& m) {
-    return IsWindowUnicode(wnd) ? CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam)
-                                : CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam);
+    return CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ void TControlHook::Loaded() {
 void TControlHook::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation == opRemove && component != nullptr && component == FControl)
-        TargetNotify(1);
+        TargetNotify(trControlRemoved);
 }
 
 void TControlHook::SetControl(TWinControl* value) {
@@ -50,8 +50,8 @@ void TControlHook::SetTarget(THookTarget value) {
     SetHooked(true);
 }
 
-void TControlHook::TargetNotify(int reason) {
-    if (reason == 1)
+void TControlHook::TargetNotify(TTargetReason reason) {
+    if (reason == trControlRemoved)
         FControl = nullptr;
     else
         SetHooked(true);
@@ -149,6 +149,6 @@ void TControlHook::HookWndProc(HWND wnd, TMessage& message) {
 void TControlHook::UtilWndProc(HWND wnd, TMessage& message) {
     // The utility window's procedure guards this: an error is shown.
     if (message.Msg == WM_REHOOK)
-        TargetNotify(2);
+        TargetNotify(trRehook);
     message.Result = DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
 }

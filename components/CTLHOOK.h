@@ -10,6 +10,12 @@
 
 enum THookTarget : unsigned char { htControl, htForm };
 
+// Why TargetNotify is called.
+enum TTargetReason : int {
+    trControlRemoved = 1, // the control is being freed
+    trRehook = 2,         // the hooked window was re-created: hook the target's window again
+};
+
 // Posted to the component's utility window: hook the target's window again.
 constexpr UINT WM_REHOOK = WM_USER + 1;
 
@@ -32,8 +38,7 @@ protected:
     THookTarget Target() const { return FTarget; }
     void SetTarget(THookTarget value);
 
-    // 1: the control is being removed; 2: hook the target's window again.
-    virtual void TargetNotify(int reason);
+    virtual void TargetNotify(TTargetReason reason);
     // Every message of the hooked window after the component's own
     // bookkeeping; by default it goes on to the window's previous procedure.
     virtual void HookedWndProc(HWND wnd, TMessage& message);

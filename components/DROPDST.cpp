@@ -21,7 +21,7 @@ void TDropDst::SetAcceptDrop(bool value) {
     UpdateAcceptFiles();
 }
 
-void TDropDst::TargetNotify(int reason) {
+void TDropDst::TargetNotify(TTargetReason reason) {
     TControlHook::TargetNotify(reason);
     UpdateAcceptFiles();
 }

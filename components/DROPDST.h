@@ -24,7 +24,7 @@ public:
     TFileDropEvent OnFileDrop;
 
 protected:
-    void TargetNotify(int reason) override;
+    void TargetNotify(TTargetReason reason) override;
     void HookedWndProc(HWND wnd, TMessage& message) override;
 
 private:

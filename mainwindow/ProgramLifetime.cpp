@@ -4,7 +4,6 @@
 #include "platform/Guarded.h"
 #include "platform/Menus.h"
 #include "launch/ShellLink.h"
-#include "platform/Threads.h"
 #include "platform/UiThread.h"
 #include "components/TrayIcon.h"
 #include "platform/WinUtils.h"
@@ -25,7 +24,6 @@ TProgramLifetime::~TProgramLifetime() {
     Guarded(nullptr, [] { StopTrayIcons(); });
     Guarded(nullptr, [] { StopCallbackWindow(); });
     Guarded(nullptr, [] { StopUiThreadQueue(); });
-    Guarded(nullptr, [] { StopThreadCompletion(); });
     Guarded(nullptr, [] { StopPopupOwner(); });
     Guarded(nullptr, [] { StopObjectInstances(); });
     StopComApartment();

@@ -32,7 +32,7 @@ void TFmMein::WatchRegisteredFolders() {
     // shown to keep right.
     std::vector<std::string> roots;
     if (!KeepFoldersWhole())
-        for (int i = 0; i < FRegistList->Count() && i < RootLimit(); ++i)
+        for (int i = 0; i < FRegistList->Count() && i < FCatalogue.RootLimit(); ++i)
             roots.push_back(FRegistList->Strings(i));
     FWatcher->Watch(roots);
 }

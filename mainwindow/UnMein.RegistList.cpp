@@ -86,7 +86,7 @@ void TFmMein::UseRegistList(const TStringList& read) {
         FPruneWhenRead.insert(loaded[i]);
         // Roots past those shown get no listing: their volumes are asked
         // only whether they are there, in batches.
-        if (i >= RootLimit())
+        if (i >= FCatalogue.RootLimit())
             unshown.push_back(loaded[i]);
     }
     FPresence->Ask(std::move(unshown));

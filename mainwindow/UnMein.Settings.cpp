@@ -31,7 +31,7 @@ void TFmMein::ReadSettings() {
                 FToldRootsCut = IniTextToInt(told, 0) != 0;
                 continue;
             }
-            if (!told.empty() && FToldCutRoots.size() < static_cast<size_t>(RootLimit()))
+            if (!told.empty() && FToldCutRoots.size() < static_cast<size_t>(FCatalogue.RootLimit()))
                 FToldCutRoots.insert(FStoredPaths.Expand(told));
         }
     }
@@ -54,7 +54,7 @@ void TFmMein::WriteSettings() {
     // holds the six settings alone. Written in one go, as many as there are.
     TIniFile::TKeyValues told;
     std::set<std::string> left = FToldCutRoots;
-    for (int i = 0; i < FRegistList->Count() && i < RootLimit(); ++i) {
+    for (int i = 0; i < FRegistList->Count() && i < FCatalogue.RootLimit(); ++i) {
         const std::string& root = FRegistList->Strings(i);
         if (!left.erase(root))
             continue;

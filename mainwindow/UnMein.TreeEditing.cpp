@@ -30,11 +30,13 @@ void TFmMein::DeleteSelectedRoot() {
         return;
     }
     // The entry that says the rest is left out stands for no one root.
-    if (node->Index() >= FRootCount)
+    if (node->Index() >= FCatalogue.RootCount())
         return;
     TBusyCursor busy;
     FRegistList->Delete(node->Index());
-    ClearCatalogue();
+    // The images stay for the items that still show them: those before the
+    // deleted root are not drawn again.
+    ClearCatalogueForRemake();
     BuildCatalogue();
 }
 
@@ -51,7 +53,7 @@ void TFmMein::N3Click(TObject*) {
 void TFmMein::TreeView1DragOver(TObject* sender, TObject* source, int x, int y, TDragState,
                                 bool& accept) {
     TTreeNode* dragged = TreeView1->Selected();
-    accept = dragged && dragged->Level() == 0 && dragged->Index() < FRootCount &&
+    accept = dragged && dragged->Level() == 0 && dragged->Index() < FCatalogue.RootCount() &&
              sender == source && (TreeView1->GetHitTestInfoAt(x, y) & kRefusedPlaces) == 0;
 }
 
@@ -59,7 +61,7 @@ void TFmMein::TreeView1DragDrop(TObject*, TObject*, int x, int y) {
     TBusyCursor busy;
     TTreeNode* dragged = TreeView1->Selected();
     // Only the roots shown take part: those left out keep their places.
-    const int count = std::min(FRegistList->Count(), FRootCount);
+    const int count = std::min(FRegistList->Count(), FCatalogue.RootCount());
     // Only a root is ever accepted; a call without one moves nothing.
     if (dragged && dragged->Level() == 0 && dragged->Index() < count) {
         const int from = dragged->Index();
@@ -69,6 +71,6 @@ void TFmMein::TreeView1DragDrop(TObject*, TObject*, int x, int y) {
         const int to = target ? std::min(RootOf(target)->Index(), count - 1) : count - 1;
         FRegistList->Move(from, to);
     }
-    ClearCatalogue();
+    ClearCatalogueForRemake();
     BuildCatalogue();
 }

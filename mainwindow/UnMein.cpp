@@ -135,8 +135,6 @@ void TFmMein::FormCloseQuery(TObject*, bool& canClose) {
 void TFmMein::FormCreate(TObject*) {
     // The program folder was taken from the executable at construction.
     SetCaption("Dorvane v1.00");
-    FRootCount = 0;
-    FNextIndex = 0;
     Application->ShowHint = true;
     Label1->SetCaption("");
     FRegistered = true;
@@ -301,7 +299,7 @@ void TFmMein::CreateComponents() {
     };
     FSource =
         std::make_unique<TCatalogueSource>([this](bool forBuild) { ListingArrived(forBuild); });
-    FSource->SetLimits(FCatalogueLimits);
+    FSource->SetLimits(FCatalogue.Limits());
     FPresence = std::make_unique<TPresenceChecks>(
         [this](const TPresenceChecks::TAnswers& answers) { PresenceArrived(answers); });
 }

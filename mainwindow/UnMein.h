@@ -18,6 +18,7 @@
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "catalogue/CatalogueModel.h"
 #include "catalogue/FolderWatcher.h"
 #include "catalogue/MyFileOperation.h"
 #include "catalogue/PresenceChecks.h"
@@ -121,86 +122,18 @@ public:
     // is not followed; roots not yet read show as being read and fill in
     // when their listings arrive.
     void BuildCatalogue();
-    // Makes the catalogue from the listings as they stand.
-    void MakeCatalogue();
     void ClearCatalogue();
-    void ClearCatalogueForRemake();
-    void ClearMenuTreeAndTable();
     void ClearAll();
     void AppendRoot(const std::string& path);
-    // The display modes and the folder rule a root was made with: a remake
-    // (its listing arrived) keeps them, and only a build of the user's
-    // takes the modes as they are now.
-    struct TRootShape {
-        int MenuMode;
-        int TreeMode;
-        bool Expand;
-    };
-    TRootShape CurrentShape() const;
-    void AddRootItems(const std::string& path, const TRootShape& shape);
-    void AddMarkedRoot(const std::string& path, const char* mark);
-    // How many roots menu and tree show, at most: a list of 100,000 lines
-    // must not make a menu of 100,000 items. The others stay registered.
-    int RootLimit() const;
-    // The last root entry of a catalogue that does not show every root.
-    void AddRootsCutEntry();
-    void DropRootsFoundGone();
-    // Answers for list entries past the roots shown: those found gone go.
-    void PresenceArrived(const TPresenceChecks::TAnswers& answers);
-    void DropFoundGone();
-    // Takes every entry whose path is in `paths` out of the registration
-    // list in one pass; the lowest position taken, or -1.
-    int RemoveRegistEntries(const std::unordered_set<std::string>& paths);
-    // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
-    void RebuildWhenVolumesArrive(TMessage& message);
-    void RereadUnavailableRoots(bool forBuild);
     bool KeepFoldersWhole() const;
-    void AddItemIcon(std::shared_ptr<const std::string> path,
-                     DWORD attributes = INVALID_FILE_ATTRIBUTES);
-    void AddItemPath(const std::string& path, DWORD attributes = INVALID_FILE_ATTRIBUTES);
-    void AddItemPath(std::shared_ptr<const std::string> path, DWORD attributes);
-    // Whether the listings of a registered folder stay right by
-    // themselves: only while its changes are reported.
-    bool KeepsListingsOf(const std::string& root) const;
     // True when no listing is on its way and the catalogue shows the last
     // ones that arrived (a change of the file system may wait for the
     // window to be hidden).
     bool CatalogueSettled();
-    // ---- following the file system (mainwindow/UnMein.Follow.cpp)
-    void WatchRegisteredFolders();
-    void RegisteredFolderChanged(const std::string& root);
-    void ListingArrived(bool forBuild);
-    void ScheduleRemake();
-    void RemakeWhenAllowed();
-    // WM_TIMER of the waits of the catalogue; false for any other message.
-    bool FollowTimer(TMessage& message);
-    TMenuItem* MakeCatalogueItem(const std::string& caption, const char* namePrefix, bool launches);
-    TTreeNode* MakeCatalogueNode(TTreeNode* parent, const std::string& path, bool isFolder,
-                                 int imageIndex);
-    std::shared_ptr<const std::string> NodeText(const std::string& path, bool isFolder,
-                                                int imageIndex) const;
-    void AddRootMenuItem(const std::string& path, bool isFolder);
-    TTreeNode* AddFirstRootNode(const std::string& path, bool isFolder);
-    TTreeNode* AddRootNode(const std::string& path, bool isFolder);
-    void AppendFolderRoot(const std::string& path, const TListedFolder& contents);
-    TMenuItem* AddFolderMenuItem(const FolderEntry& folder, TMenuItem* parent);
-    void AppendFolderContents(const std::string& path, const TListedFolder& folder, TMenuItem* head,
-                              TTreeNode* node);
-    // The last entry of a folder whose listing was cut: it opens the folder.
-    void AddCutEntry(const std::string& folder, TMenuItem* head, TTreeNode* node);
-    // Whether the catalogue holds as many listed entries as it may.
-    bool CatalogueFull() const;
-    // What the catalogue may hold (see FCatalogueLimits); kept listings
-    // stay as they were read.
+    // What the catalogue may hold; kept listings stay as they were read.
     void SetCatalogueLimits(const TListingLimits& limits);
-    // Tells the user, once for each, of registered folders that the last
-    // build cut.
-    void TellOfCutFolders();
-    // The box comes from the message loop, once the work at hand is done.
-    void InformLater(const std::string& text);
-    std::string DisplayName(const std::string& path, int mode) const;
-    std::string DisplayName(const std::string& path, int mode, bool isFolder) const;
-    std::string BareFileName(const std::string& path) const;
+    // What menu, tree, images and launch table show, as data.
+    const TCatalogueModel& Catalogue() const { return FCatalogue; }
     // True once every item's image is the shell's icon for its path; until
     // then the icons arrive in the background.
     bool IconsComplete() const;
@@ -264,10 +197,62 @@ public:
     void Inform(const std::string& text);
 
     // ---- state (read by tests and the other units of the window)
-    std::int32_t FRootCount = 0;
-    std::int32_t FNextIndex = 0;
-    // The last build met a root whose volume could not be reached.
-    bool FHasUnavailableRoots = false;
+    // How often roots whose volume is away are asked again.
+    UINT FRetryUnavailableMs = 15000;
+    std::unique_ptr<TStringList> FLaunchList;
+    std::unique_ptr<TStringList> FRegistList;
+    std::string FCandidate;
+    bool FRegistered = true;
+    bool FSessionEnding = false;
+    std::string FStartupFile;
+
+protected:
+    void WndProc(TMessage& message) override;
+
+private:
+    // ---- the catalogue's making (mainwindow/UnMein.Catalogue.cpp)
+    // Makes the catalogue from the listings as they stand.
+    void MakeCatalogue();
+    void ClearCatalogueForRemake();
+    void ClearMenuTreeAndTable();
+    using TRootShape = TCatalogueModel::TRootShape;
+    TRootShape CurrentShape() const;
+    void AddRootItems(const std::string& path, const TRootShape& shape);
+    // Puts rows the catalogue model made into menu, tree, images and launch
+    // table.
+    void ApplyCatalogueRows(std::vector<TCatalogueRow> rows);
+    TMenuItem* MakeCatalogueItem(const TCatalogueRow& row);
+    void DropRootsFoundGone();
+    // Answers for list entries past the roots shown: those found gone go.
+    void PresenceArrived(const TPresenceChecks::TAnswers& answers);
+    void DropFoundGone();
+    // Takes every entry whose path is in `paths` out of the registration
+    // list in one pass; the lowest position taken, or -1.
+    int RemoveRegistEntries(const std::unordered_set<std::string>& paths);
+    // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
+    void RebuildWhenVolumesArrive(TMessage& message);
+    void RereadUnavailableRoots(bool forBuild);
+    void AddItemIcon(std::shared_ptr<const std::string> path,
+                     DWORD attributes = INVALID_FILE_ATTRIBUTES);
+    // Whether the listings of a registered folder stay right by
+    // themselves: only while its changes are reported.
+    bool KeepsListingsOf(const std::string& root) const;
+    // Tells the user, once for each, of registered folders that the last
+    // build cut.
+    void TellOfCutFolders();
+    // The box comes from the message loop, once the work at hand is done.
+    void InformLater(const std::string& text);
+    // ---- following the file system (mainwindow/UnMein.Follow.cpp)
+    void WatchRegisteredFolders();
+    void RegisteredFolderChanged(const std::string& root);
+    void ListingArrived(bool forBuild);
+    void ScheduleRemake();
+    void RemakeWhenAllowed();
+    // WM_TIMER of the waits of the catalogue; false for any other message.
+    bool FollowTimer(TMessage& message);
+
+    // ---- the catalogue's state
+    TCatalogueModel FCatalogue;
     std::unique_ptr<TFolderWatcher> FWatcher;
     // The listings the catalogue is made from, read off this thread.
     std::unique_ptr<TCatalogueSource> FSource;
@@ -282,22 +267,11 @@ public:
     std::unordered_set<std::string> FPruneWhenRead;
     // One per entry of FRegistList once a build has run.
     std::vector<TRootShape> FRootShapes;
-    // A registered drive root or a huge share must not fill the memory, nor
-    // a folder of 50,000 files make a menu that takes seconds to open: the
-    // catalogue lists at most this much, and shows where it was cut.
-    static constexpr size_t kCatalogueEntries = 50000;
-    static constexpr size_t kFolderEntries = 5000;
-    TListingLimits FCatalogueLimits{kCatalogueEntries, kFolderEntries};
-    // Entries the build took from listings, against the limit.
-    size_t FListedEntries = 0;
-    // Registered folders that the last build cut, and those the user has
-    // been told of (kept in the settings, so the notice is not repeated at
-    // every start).
-    std::set<std::string> FCutRoots;
+    // Registered folders that a build cut and the user has been told of
+    // (kept in the settings, so the notice is not repeated at every start).
     std::set<std::string> FToldCutRoots;
-    // The last build left roots out, and the user has been told that the
-    // list holds more than menu and tree show (kept in the settings too).
-    bool FRootsCut = false;
+    // The user has been told that the list holds more roots than menu and
+    // tree show (kept in the settings too).
     bool FToldRootsCut = false;
     // Judges the list entries that no listing is asked for.
     std::unique_ptr<TPresenceChecks> FPresence;
@@ -305,26 +279,13 @@ public:
     std::unordered_set<std::string> FFoundGone;
     bool FDropPending = false;
     static constexpr UINT kDropGatherMs = 200;
-    bool FRootCut = false; // the root being added was cut
-    // How often roots whose volume is away are asked again.
-    UINT FRetryUnavailableMs = 15000;
     bool FRetrying = false; // the retry timer runs
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
     static constexpr UINT_PTR kDropTimer = 0x464E;
-    std::unique_ptr<TStringList> FLaunchList;
-    std::unique_ptr<TStringList> FRegistList;
-    std::string FCandidate;
-    bool FRegistered = true;
-    bool FSessionEnding = false;
-    std::string FStartupFile;
     // Short forms that stand in the files for paths the code page lacks.
     TStoredPaths FStoredPaths;
 
-protected:
-    void WndProc(TMessage& message) override;
-
-private:
     void CreateComponents();
     void ConnectEvents();
     void CreateRegistrationPage();
@@ -343,9 +304,6 @@ private:
     // Places a box relative to this window's top-left corner on screen; the
     // offsets are given at 96 DPI.
     void PlaceBox(TMessageBoxRequest& request, int dx, int dy);
-    // The display modes of menu and tree texts, read once per root.
-    int FMenuMode = 1;
-    int FTreeMode = 0;
     // Fills ImageList1 with the shell's icons in the background.
     std::unique_ptr<TIconFetcher> FIcons;
     // Opening chosen entries, one queue per volume.

@@ -13,12 +13,9 @@
 
 namespace {
 
-const wchar_t* const kControlProp = L"DorvaneControl";
-
-// Every message looks its control up. The window property alone would do,
-// but reading one is a round trip to the window server under Wine, several
-// for each item a catalogue build adds; a table of the process's own
-// answers at once.
+// Every message looks its control up in a table of the process's own: a
+// window property would be a round trip to the window server under Wine,
+// several for each item a catalogue build adds.
 std::mutex ControlsLock;
 
 std::unordered_map<HWND, TWinControl*>& ControlTable() {
@@ -27,13 +24,11 @@ std::unordered_map<HWND, TWinControl*>& ControlTable() {
 }
 
 void Attach(HWND hwnd, TWinControl* control) {
-    SetPropW(hwnd, kControlProp, control);
     const std::lock_guard<std::mutex> lock(ControlsLock);
     ControlTable()[hwnd] = control;
 }
 
 void Detach(HWND hwnd) {
-    RemovePropW(hwnd, kControlProp);
     const std::lock_guard<std::mutex> lock(ControlsLock);
     ControlTable().erase(hwnd);
 }

@@ -3,7 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_ROOT="${DORVANE_BUILD_DIR:-$ROOT/build}"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# DORVANE_JOBS: how many compilers run at once (all the cores by default).
+JOBS="${DORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 DORVANE_PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth x11-apps imagemagick fonts-ipafont-gothic fonts-wine
@@ -44,18 +45,27 @@ ensure_setup() {
   ensure_locale
 }
 
-# configure_build <arch> <dir> [cmake options...]
-# The options apply at the first configure, and again whenever given.
+# configure_build <arch> <dir> [cmake options...] [--target <target>...]
+# Configures the build folder (the first time with the toolchain of <arch>)
+# and builds it, or only the targets named. Options given are applied every
+# time, also to a folder configured before with others, so each caller
+# names the ones it needs; those it leaves out keep their cached values.
 configure_build() {
   local arch="$1" dir="$2"
   shift 2
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != --target ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || { shift; targets=(--target "$@"); }
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  elif [ $# -gt 0 ]; then
-    cmake -B "$dir" "$@" >/dev/null
+      -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+  elif [ ${#options[@]} -gt 0 ]; then
+    cmake -B "$dir" "${options[@]}" >/dev/null
   fi
-  cmake --build "$dir" -j "$JOBS"
+  cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
 # The Wine that runs the 32-bit build: a WoW64 Wine 10 (it runs 32-bit
@@ -144,18 +154,25 @@ ensure_dpi_prefix() {
 
 XVFB_PID=""
 start_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes the first free display itself and writes its number: two
+  # runs starting at once never end up on one server, which the first to
+  # finish would take away from the other.
+  local answer i n=""
+  answer="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$answer" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return 0
+  for i in $(seq 100); do
+    n="$(head -n 1 "$answer" 2>/dev/null)"
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "Xvfb did not start" >&2
-  return 1
+  rm -f "$answer"
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
 }
 
 stop_xvfb() {

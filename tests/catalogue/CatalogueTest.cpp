@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/CatalogueModel.h"
 #include "catalogue/MyFileOperation.h"
 #include "platform/Unicode.h"
 #include "support/FormDriving.h"
@@ -35,7 +36,7 @@ protected:
     // Points 1, 2 and 4 of the catalogue's invariant, and point 3 unless
     // the catalogue holds expanded folders with empty listings.
     void ExpectInvariant(bool withTreeIndices = true) {
-        const int n = form->FNextIndex;
+        const int n = form->Catalogue().NextIndex();
         EXPECT_EQ(form->FLaunchList->Count(), n);
         EXPECT_EQ(form->ImageList1->Count(), n);
         std::vector<int> seen(static_cast<size_t>(n), 0);
@@ -52,12 +53,12 @@ protected:
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << "item index " << i;
         ASSERT_EQ(Nodes()->RootCount(), form->FRegistList->Count());
-        EXPECT_EQ(form->FRootCount, form->FRegistList->Count());
+        EXPECT_EQ(form->Catalogue().RootCount(), form->FRegistList->Count());
         for (int k = 0; k < Nodes()->RootCount(); ++k) {
             EXPECT_EQ(Nodes()->Root(k)->Level(), 0);
             EXPECT_EQ(Nodes()->Root(k)->Index(), k);
-            EXPECT_EQ(Nodes()->Root(k)->Text(), form->DisplayName(form->FRegistList->Strings(k),
-                                                                  form->ComboBox2->ItemIndex()));
+            EXPECT_EQ(Nodes()->Root(k)->Text(),
+                      DisplayName(form->FRegistList->Strings(k), form->ComboBox2->ItemIndex()));
         }
         // Every node that stands for an item shows that item.
         for (int a = 0; a < Nodes()->Count(); ++a) {
@@ -67,8 +68,8 @@ protected:
             if (image < 0)
                 continue;
             ASSERT_LT(image, n);
-            EXPECT_EQ(node->Text(), form->DisplayName(form->FLaunchList->Strings(image),
-                                                      form->ComboBox2->ItemIndex()));
+            EXPECT_EQ(node->Text(),
+                      DisplayName(form->FLaunchList->Strings(image), form->ComboBox2->ItemIndex()));
             if (withTreeIndices) {
                 EXPECT_EQ(image, a) << "absolute index " << a;
             }
@@ -78,8 +79,8 @@ protected:
 
 TEST_F(Catalogue, EmptyListGivesEmptyStructures) {
     Register({});
-    EXPECT_EQ(form->FNextIndex, 0);
-    EXPECT_EQ(form->FRootCount, 0);
+    EXPECT_EQ(form->Catalogue().NextIndex(), 0);
+    EXPECT_EQ(form->Catalogue().RootCount(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 0);
     EXPECT_EQ(form->ImageList1->Count(), 0);
@@ -147,7 +148,7 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
     folder.File("B\\S\\deep.txt");
     const std::string C = folder.File("C.txt");
     Register({B});
-    const int before = form->FNextIndex;
+    const int before = form->Catalogue().NextIndex();
     form->FRegistList->Add(C);
     form->AppendRoot(C);
     ASSERT_TRUE(SettleCatalogue(*form));
@@ -227,7 +228,7 @@ TEST_F(Catalogue, MissingPathsAndBadInputStaySingleEntries) {
     const std::string slash = folder.Folder("D") + "\\";
     folder.File("D\\in.txt");
     Register({gone, blanks, slash, folder / "goneFolder"});
-    EXPECT_EQ(form->FRootCount, 4);
+    EXPECT_EQ(form->Catalogue().RootCount(), 4);
     EXPECT_EQ(form->FLaunchList->Strings(0), gone);
     EXPECT_EQ(form->FLaunchList->Strings(1), blanks);
     EXPECT_EQ(Top(2)->Count(), 1) << "a folder with a trailing backslash still expands";
@@ -311,7 +312,7 @@ TEST_F(Catalogue, FolderLinkBackToAnAncestorEndsAndStaysAligned) {
     ASSERT_TRUE(MakeFolderLink(loop, R));
     const std::string after = folder.File("after.txt");
     Register({R, after});
-    EXPECT_LT(form->FNextIndex, 20);
+    EXPECT_LT(form->Catalogue().NextIndex(), 20);
     bool loopIsEntry = false;
     for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
         if (item->Hint() == loop)
@@ -330,7 +331,7 @@ TEST_F(Catalogue, LinkAboveTheRootLeadsBackThroughAnOrdinaryEntry) {
     const std::string up = folder / "top\\R\\Sub\\up";
     ASSERT_TRUE(MakeFolderLink(up, folder / "top"));
     Register({R});
-    EXPECT_LT(form->FNextIndex, 20);
+    EXPECT_LT(form->Catalogue().NextIndex(), 20);
     bool rootIsEntry = false;
     for (TMenuItem* item : AllItems(form->PopupMenu1->Items()))
         if (item->Hint() == up + "\\R")
@@ -349,7 +350,7 @@ TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
     form->BuildCatalogue();
     form->ClearAll();
     EXPECT_EQ(form->FRegistList->Count(), 0);
-    EXPECT_EQ(form->FNextIndex, 0);
+    EXPECT_EQ(form->Catalogue().NextIndex(), 0);
     EXPECT_EQ(form->ImageList1->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 0);
 }

@@ -475,18 +475,9 @@ TEST_F(FolderDialog, ASpecialFolderWithoutALocationRaises) {
 
     dialog.SetRootDir(Temp.Path());
     dialog.SetSelectDir(A);
+    // The steps start once the browser's tree shows A selected, which on a
+    // busy machine comes well after the dialog is visible.
     BrowserDriver driver(dialog, {[&](HWND dlg) {
-                             // The browser shows A a moment after it is
-                             // visible (later still on a busy machine).
-                             for (const DWORD start = GetTickCount();
-                                  dialog.SelectDir() != A && GetTickCount() - start < 5000;) {
-                                 MSG msg;
-                                 while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                                     TranslateMessage(&msg);
-                                     DispatchMessageW(&msg);
-                                 }
-                                 Sleep(10);
-                             }
                              try {
                                  dialog.SelectSpecialFolder(sfAltStartUp);
                                  ADD_FAILURE() << "no error raised by SelectSpecialFolder";
@@ -495,7 +486,8 @@ TEST_F(FolderDialog, ASpecialFolderWithoutALocationRaises) {
                              }
                              EXPECT_EQ(dialog.SelectDir(), A);
                              Press(dlg, IDOK);
-                         }});
+                         }},
+                         "a");
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.SelectDir(), A);
 }

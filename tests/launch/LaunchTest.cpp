@@ -279,7 +279,8 @@ TEST_F(Launch, EntriesThatCannotBeOpenedAreReportedAndStartNothing) {
     }
     PumpFor(500);
     EXPECT_TRUE(ReadMarkerRecords(out).empty()) << "nothing was started";
-    EXPECT_EQ(form->FLaunchList->Count(), form->FNextIndex) << "the menu keeps the entries";
+    EXPECT_EQ(form->FLaunchList->Count(), form->Catalogue().NextIndex())
+        << "the menu keeps the entries";
 }
 
 TEST_F(Launch, ResolveLaunchTargetReplacesOnlyShortcuts) {

@@ -95,7 +95,7 @@ protected:
         EXPECT_EQ(hints.size(), expected.size());
         for (int i = 0; i < Tree()->Items()->RootCount(); ++i)
             EXPECT_FALSE(Root(i)->Expanded()) << i;
-        EXPECT_EQ(form->FNextIndex, form->FLaunchList->Count());
+        EXPECT_EQ(form->Catalogue().NextIndex(), form->FLaunchList->Count());
     }
     void SetModifiers(TShiftState shift) {
         BYTE keys[256] = {};
@@ -187,7 +187,7 @@ TEST_F(TreeEditing, DeleteRebuildsUnderTheBusyPointerAndRestoresItOnFailure) {
     form->FRegistList->Add(folder.File("E.txt"));
     form->FRegistList->Add(folder.File("F.txt"));
     TComponent blocker(form.get());
-    blocker.SetName("mn" + std::to_string(form->FNextIndex));
+    blocker.SetName("mn" + std::to_string(form->Catalogue().NextIndex()));
     Tree()->SetSelected(Root(0));
     MessageBoxRecorder boxes;
     PressKey(VK_DELETE);
@@ -265,7 +265,7 @@ TEST_F(TreeEditing, AFailedRebuildAfterAMoveRestoresThePointerAndKeepsTheMove) {
     // The name the rebuild gives E's menu item, the first index after the
     // present ones.
     TComponent blocker(form.get());
-    blocker.SetName("mn" + std::to_string(form->FNextIndex));
+    blocker.SetName("mn" + std::to_string(form->Catalogue().NextIndex()));
     Tree()->SetSelected(Root(0));
     const POINT p = Center(Root(1)->DisplayRect(true));
     EXPECT_THROW(form->TreeView1DragDrop(Tree(), Tree(), p.x, p.y), EComponentError);

@@ -86,6 +86,13 @@ void Close(HWND menu) {
 
 void ChooseFirst(HWND menu) {
     PostMenuKey(menu, VK_DOWN);
+    // Enter chooses only once the first item shows highlighted, which on a
+    // busy machine comes later than the key's usual moment.
+    const HMENU native = MenuOfWindow(menu);
+    for (const DWORD start = GetTickCount();
+         (GetMenuState(native, 0, MF_BYPOSITION) & MF_HILITE) == 0 &&
+         GetTickCount() - start < 3000;)
+        Sleep(10);
     PostMenuKey(menu, VK_RETURN);
 }
 

@@ -129,7 +129,7 @@ protected:
         EXPECT_EQ(Lines(*form->FRegistList), paths);
         EXPECT_EQ(Roots(), paths);
         EXPECT_EQ(form->PopupMenu1->Items()->Count(), static_cast<int>(paths.size()));
-        EXPECT_EQ(form->FRootCount, static_cast<int>(paths.size()));
+        EXPECT_EQ(form->Catalogue().RootCount(), static_cast<int>(paths.size()));
     }
 
     std::string a, b, sub;
@@ -176,7 +176,7 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
     const std::vector<std::string> expected = {b, sub, a, b, a};
     EXPECT_EQ(Lines(*form->FRegistList), expected);
     EXPECT_EQ(Roots(), expected);
-    EXPECT_EQ(form->FRootCount, 5);
+    EXPECT_EQ(form->Catalogue().RootCount(), 5);
     // Nothing is written back to the file that was read.
     EXPECT_NE(ReadFileBytes(list).find("missing.txt"), std::string::npos);
 }
@@ -241,12 +241,13 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
         form->LoadRegistList(path);
         ASSERT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(Lines(*form->FRegistList), expected) << "round " << round;
-        EXPECT_EQ(form->FRootCount, static_cast<int>(expected.size())) << "round " << round;
+        EXPECT_EQ(form->Catalogue().RootCount(), static_cast<int>(expected.size()))
+            << "round " << round;
     }
     form->LoadRegistList(folder.File("blank.dvn", "\r\n\n\r  \r\n"));
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->Count(), 0);
-    EXPECT_EQ(form->FRootCount, 0);
+    EXPECT_EQ(form->Catalogue().RootCount(), 0);
 }
 
 TEST_F(RegistList, AFailedReadChangesNothing) {

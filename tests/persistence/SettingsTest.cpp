@@ -223,7 +223,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     EXPECT_EQ(next->FStartupFile, folder / "default.dvn");
     EXPECT_EQ(next->Label6->Caption(), folder / "default.dvn");
     EXPECT_EQ(next->FRegistList->ToVector(), (std::vector<std::string>{a, sub}));
-    EXPECT_EQ(next->FRootCount, 2);
+    EXPECT_EQ(next->Catalogue().RootCount(), 2);
 }
 
 } // namespace

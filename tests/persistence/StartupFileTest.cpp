@@ -93,7 +93,7 @@ TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
     EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
     EXPECT_EQ(form->Label6->Caption(), folder / "default.dvn");
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
-    EXPECT_EQ(form->FRootCount, 1);
+    EXPECT_EQ(form->Catalogue().RootCount(), 1);
 }
 
 TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
@@ -130,7 +130,7 @@ TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
     EXPECT_THROW(form->ApplyStartupFile(), EFOpenError);
     EXPECT_EQ(form->FStartupFile, path);
     EXPECT_EQ(form->FRegistList->Count(), 0);
-    EXPECT_EQ(form->FRootCount, 0);
+    EXPECT_EQ(form->Catalogue().RootCount(), 0);
 }
 
 } // namespace
