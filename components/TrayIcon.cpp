@@ -442,6 +442,27 @@ void TTrayIcon::NotifyShell(TNotifyAction action) {
     }
 }
 
+bool TTrayIcon::ShowBalloon(const std::string& title, const std::string& text, bool warning) {
+    if (!FNotifyData || !FAdded)
+        return false;
+    // The record of the second version, which has the balloon's fields; the
+    // icon's own record stays as the shell knows it.
+    NOTIFYICONDATAW balloon = *FNotifyData;
+    balloon.cbSize = NOTIFYICONDATAW_V2_SIZE;
+    balloon.uFlags = NIF_INFO;
+    const std::wstring wideTitle = Wide(title);
+    const std::wstring wideText = Wide(text);
+    std::memset(balloon.szInfoTitle, 0, sizeof balloon.szInfoTitle);
+    std::memset(balloon.szInfo, 0, sizeof balloon.szInfo);
+    std::copy_n(wideTitle.data(), std::min(wideTitle.size(), std::size(balloon.szInfoTitle) - 1),
+                balloon.szInfoTitle);
+    std::copy_n(wideText.data(), std::min(wideText.size(), std::size(balloon.szInfo) - 1),
+                balloon.szInfo);
+    balloon.uTimeout = 15000; // older shells; newer ones choose themselves
+    balloon.dwInfoFlags = warning ? NIIF_WARNING : NIIF_INFO;
+    return ShellNotifyIcon(NIM_MODIFY, &balloon) != FALSE;
+}
+
 void TTrayIcon::AddAgain() {
     if (FAdded && FNotifyData) // a shell that still holds it would refuse the add
         ShellNotifyIcon(NIM_DELETE, FNotifyData.get());

@@ -130,6 +130,11 @@ public:
 
     HICON CurrentIconHandle() const;
     void NotifyShell(TNotifyAction action);
+    // A balloon over the icon with a title and a text (an information or a
+    // warning sign), which the shell shows for a while and then hides; the
+    // texts are cut to what the shell takes. False when the icon is not in
+    // the notification area or the shell refuses.
+    bool ShowBalloon(const std::string& title, const std::string& text, bool warning = false);
 
     void ReadState() override;
     void Loaded() override;

@@ -149,3 +149,28 @@ std::string HotkeyText(const THotkey& hotkey) {
 bool TakesOverTyping(const THotkey& hotkey) {
     return (hotkey.Modifiers & (MOD_CONTROL | MOD_ALT | MOD_WIN)) == 0;
 }
+
+bool SystemKeepsHotkey(const THotkey& hotkey) {
+    static const THotkey kept[] = {
+        {MOD_CONTROL | MOD_ALT, VK_DELETE},   // the security screen
+        {MOD_CONTROL | MOD_SHIFT, VK_ESCAPE}, // the task manager
+        {MOD_CONTROL, VK_ESCAPE},             // the start menu
+        {MOD_ALT, VK_TAB},                    // switching windows
+        {MOD_ALT | MOD_SHIFT, VK_TAB},
+        {MOD_ALT, VK_ESCAPE},
+        {MOD_ALT, VK_F4},    // closing the window in front
+        {MOD_ALT, VK_SPACE}, // the window's own menu
+        {MOD_WIN, 'L'},      // locking the session
+        {MOD_WIN, 'D'},
+        {MOD_WIN, 'E'},
+        {MOD_WIN, 'R'},
+        {MOD_WIN, 'X'},
+        {MOD_WIN, VK_TAB},
+        {MOD_WIN, VK_SPACE}, // the keyboard layout
+    };
+    for (const THotkey& key : kept)
+        if (key == hotkey)
+            return true;
+    // F12 is kept for debuggers.
+    return hotkey.Key == VK_F12 && hotkey.Modifiers == 0;
+}

@@ -31,3 +31,8 @@ std::string HotkeyText(const THotkey& hotkey);
 // Win, a letter or Shift+letter pressed in any program would go to the
 // launcher instead.
 bool TakesOverTyping(const THotkey& hotkey);
+
+// Whether Windows keeps the combination for itself: it locks the session,
+// switches windows or opens its own menus with it, so that a program that
+// registers it never hears it or takes it from every user of the system.
+bool SystemKeepsHotkey(const THotkey& hotkey);

@@ -581,3 +581,58 @@ void TPageControl::WndProc(TMessage& message) {
     if (message.Msg == WM_SIZE)
         LayoutPages();
 }
+
+// ----------------------------------------------------------------- THotKey
+
+THotKey::THotKey(TComponent* owner) : TWinControl(owner) {}
+
+void THotKey::CreateParams(TCreateParams& params) {
+    params.WindowClass = "msctls_hotkey32";
+    params.OwnClass = false;
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | WS_BORDER;
+}
+
+void THotKey::CreateWnd() {
+    FSetting = true;
+    SendMessageW(Handle(), HKM_SETHOTKEY, FValue, 0);
+    FSetting = false;
+}
+
+void THotKey::DestroyWnd() {
+    FValue = Shown();
+}
+
+WORD THotKey::Shown() const {
+    auto* self = const_cast<THotKey*>(this);
+    if (self->HandleAllocated())
+        return static_cast<WORD>(SendMessageW(self->Handle(), HKM_GETHOTKEY, 0, 0));
+    return FValue;
+}
+
+UINT THotKey::Modifiers() const {
+    const BYTE flags = HIBYTE(Shown());
+    return ((flags & HOTKEYF_CONTROL) ? MOD_CONTROL : 0) | ((flags & HOTKEYF_ALT) ? MOD_ALT : 0) |
+           ((flags & HOTKEYF_SHIFT) ? MOD_SHIFT : 0);
+}
+
+UINT THotKey::Key() const {
+    return LOBYTE(Shown());
+}
+
+void THotKey::SetHotKey(UINT modifiers, UINT key) {
+    const BYTE flags = static_cast<BYTE>(((modifiers & MOD_CONTROL) ? HOTKEYF_CONTROL : 0) |
+                                         ((modifiers & MOD_ALT) ? HOTKEYF_ALT : 0) |
+                                         ((modifiers & MOD_SHIFT) ? HOTKEYF_SHIFT : 0));
+    FValue = key ? MAKEWORD(static_cast<BYTE>(key), flags) : 0;
+    if (HandleAllocated()) {
+        FSetting = true;
+        SendMessageW(Handle(), HKM_SETHOTKEY, FValue, 0);
+        FSetting = false;
+    }
+}
+
+void THotKey::CNCommand(TMessage& message) {
+    if (HIWORD(message.WParam) == EN_CHANGE && !FSetting && OnChange)
+        OnChange(this);
+    message.Result = 0;
+}

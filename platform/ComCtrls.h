@@ -177,6 +177,33 @@ private:
     bool FDragAccepted = false;
 };
 
+// The system's hotkey field: the user presses a combination and it shows
+// it ("Ctrl + Alt + K"). It cannot take the Windows key.
+class THotKey : public TWinControl {
+public:
+    explicit THotKey(TComponent* owner);
+    // The combination shown as MOD_CONTROL, MOD_ALT, MOD_SHIFT and a
+    // virtual-key code; a key of 0 when it shows none.
+    UINT Modifiers() const;
+    UINT Key() const;
+    // Shows a combination (a key of 0: none); the change reports nothing.
+    void SetHotKey(UINT modifiers, UINT key);
+    // The user changed the combination shown, also while still holding the
+    // modifiers without a key.
+    TNotifyEvent OnChange;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void CNCommand(TMessage& message) override;
+
+private:
+    WORD Shown() const;
+    WORD FValue = 0; // HKM_GETHOTKEY's form, kept while there is no window
+    bool FSetting = false;
+};
+
 class TPageControl;
 
 // One page of a TPageControl; controls placed on it are its children.

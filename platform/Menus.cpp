@@ -331,6 +331,14 @@ TPopupMenu::~TPopupMenu() {
 }
 
 void TPopupMenu::Popup(int x, int y) {
+    Show(x, y, false);
+}
+
+void TPopupMenu::PopupFromKeyboard(int x, int y) {
+    Show(x, y, true);
+}
+
+void TPopupMenu::Show(int x, int y, bool fromKeyboard) {
     if (OnPopup)
         OnPopup(this);
     if (!FNative)
@@ -341,13 +349,24 @@ void TPopupMenu::Popup(int x, int y) {
     const HWND owner = PopupOwnerWindow();
     TPopupMenu* const previous = std::exchange(ShowingMenu, this);
     std::exception_ptr outerError = std::exchange(MenuLoopError, nullptr);
+    const HWND previousForeground = fromKeyboard ? GetForegroundWindow() : nullptr;
     // The foreground owner and the WM_NULL after the menu let a click
     // elsewhere close it.
     SetForegroundWindow(owner);
+    // The menu's loop takes the keys of this thread's queue, whatever
+    // window they name: the one queued first selects the first item before
+    // any key the user presses.
+    if (fromKeyboard && GetMenuItemCount(top) > 0)
+        PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
     const int command =
         TrackPopupMenu(top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0,
                        owner, nullptr);
     PostMessageW(owner, WM_NULL, 0, 0);
+    // Escape, or the key again: the keyboard goes back where it was. A
+    // click elsewhere has already given it to the window clicked.
+    if (fromKeyboard && command <= 0 && GetForegroundWindow() == owner && previousForeground &&
+        IsWindow(previousForeground))
+        SetForegroundWindow(previousForeground);
     const bool stillHere = ShowingMenu == this; // false once destroyed
     ShowingMenu = previous;
     if (std::exception_ptr error = std::exchange(MenuLoopError, std::move(outerError)))

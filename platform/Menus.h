@@ -81,8 +81,14 @@ public:
     // submenu that cannot be filled ends the menu, and its error is raised
     // here, with nothing picked.
     void Popup(int x, int y);
+    // The same for a menu the user opened from the keyboard, as a menu
+    // bar's: its first item comes highlighted, so that the arrow keys,
+    // first letters, Enter and Escape work at once; closed with nothing
+    // picked, it gives the keyboard back to the window that had it.
+    void PopupFromKeyboard(int x, int y);
 
 private:
+    void Show(int x, int y, bool fromKeyboard);
     friend class TMenuItem;
     friend struct TNativePopup;
     TMenuItem* FItems;
