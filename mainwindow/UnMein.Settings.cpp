@@ -16,6 +16,8 @@ const char kRootsCutKey[] = "Roots";
 } // namespace
 
 void TFmMein::ReadSettings() {
+    FFirstStart =
+        GetFileAttributesW(Wide(FAppDir + kSettingsFile).c_str()) == INVALID_FILE_ATTRIBUTES;
     {
         const TIniFile ini(FAppDir + kSettingsFile);
         FolderMode = ini.ReadInteger("Folder", "Expand", 0);
@@ -34,6 +36,7 @@ void TFmMein::ReadSettings() {
             if (!told.empty() && FToldCutRoots.size() < static_cast<size_t>(FCatalogue.RootLimit()))
                 FToldCutRoots.insert(FStoredPaths.Expand(told));
         }
+        ReadHotkeySettings(ini);
     }
     // The controls only show the globals: a folder mode without an entry
     // selects none and stays in FolderMode.
@@ -42,7 +45,15 @@ void TFmMein::ReadSettings() {
 }
 
 void TFmMein::WriteSettings() {
-    TIniFile ini(FAppDir + kSettingsFile);
+    {
+        TIniFile ini(FAppDir + kSettingsFile);
+        WriteKnownSettings(ini);
+        WriteHotkeySettings(ini);
+    }
+    RestoreHotkeyBytes();
+}
+
+void TFmMein::WriteKnownSettings(TIniFile& ini) {
     ini.WriteInteger("Folder", "Expand", FolderMode);
     ini.WriteBool("Regist", "Multi", NoDuplicate);
     ini.WriteBool("Regist", "DDReg", CheckBox1->Checked());

@@ -56,8 +56,10 @@ void TFmMein::SetAppDir(const std::string& folder) {
 }
 
 TFmMein::~TFmMein() {
-    // Work still on its way back to this thread finds nobody.
+    // Work still on its way back to this thread finds nobody, and no key
+    // reaches a form on its way out.
     *FSelf = nullptr;
+    FHotkeyWindow.reset();
     // The handler needs every control, so it runs before any of them goes;
     // its error is shown, and the destruction goes on.
     Guarded(this, [this] { FormDestroy(this); });
@@ -87,6 +89,10 @@ void TFmMein::ConnectEvents() {
     Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
     N3->OnClick = [this](TObject* sender) { N3Click(sender); };
+    MenuKeyEdit->OnChange = [this](TObject*) { HotkeyEdited(THotkeyUse::Menu); };
+    SearchKeyEdit->OnChange = [this](TObject*) { HotkeyEdited(THotkeyUse::Search); };
+    MenuKeyNone->OnClick = [this](TObject*) { HotkeyCleared(THotkeyUse::Menu); };
+    SearchKeyNone->OnClick = [this](TObject*) { HotkeyCleared(THotkeyUse::Search); };
     // No icon in the notification area: the window is the only way left in.
     TrayIcon1->OnAddRefused = [this](TObject*) { ShowForm(); };
     TreeView1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
@@ -148,6 +154,7 @@ void TFmMein::FormCreate(TObject*) {
         loaded = ApplyStartupFile();
     });
     FStartupLoaded = FStartupLoaded || loaded;
+    Guarded(this, [this] { StartHotkeys(); });
     if (FmOpen) {
         FmOpen->Release();
         FmOpen = nullptr;
@@ -278,6 +285,7 @@ void TFmMein::CreateComponents() {
     CreateRegistrationPage();
     CreateSettingsPage();
     CreateFilePage();
+    CreateKeyPage();
     PageControl1->SetActivePage(TabSheet1);
     CreateDialogs();
 
@@ -387,6 +395,27 @@ void TFmMein::CreateFilePage() {
     Button3 =
         Place<TButton>(this, TabSheet3, "Button3", 96, 109, 145, 25, "任意ファイルの読み込み");
     Button2 = Place<TButton>(this, TabSheet3, "Button2", 264, 109, 145, 25, "任意ファイル名で保存");
+}
+
+void TFmMein::CreateKeyPage() {
+    TabSheet4 = new TTabSheet(this);
+    TabSheet4->SetName("TabSheet4");
+    TabSheet4->SetCaption("キー設定");
+    TabSheet4->SetPageControl(PageControl1);
+
+    MenuKeyLabel =
+        Place<TLabel>(this, TabSheet4, "MenuKeyLabel", 16, 8, 0, 0, "ランチャーメニューを開くキー");
+    MenuKeyEdit = Place<THotKey>(this, TabSheet4, "MenuKeyEdit", 16, 24, 161, 20);
+    MenuKeyNone = Place<TButton>(this, TabSheet4, "MenuKeyNone", 184, 23, 57, 22, "なし");
+    MenuKeyState = Place<TLabel>(this, TabSheet4, "MenuKeyState", 248, 27, 0, 0, "キーなし");
+    SearchKeyLabel =
+        Place<TLabel>(this, TabSheet4, "SearchKeyLabel", 16, 56, 0, 0, "検索画面を開くキー");
+    SearchKeyEdit = Place<THotKey>(this, TabSheet4, "SearchKeyEdit", 16, 72, 161, 20);
+    SearchKeyNone = Place<TButton>(this, TabSheet4, "SearchKeyNone", 184, 71, 57, 22, "なし");
+    SearchKeyState = Place<TLabel>(this, TabSheet4, "SearchKeyState", 248, 75, 0, 0, "キーなし");
+    KeyNote = Place<TLabel>(this, TabSheet4, "KeyNote", 16, 104, 0, 0,
+                            "欄を選んで、Ctrl か Alt を含む組み合わせを押します。\r\n"
+                            "Win を含むキーは qelmor.ini に書いて設定できます。");
 }
 
 void TFmMein::CreateDialogs() {

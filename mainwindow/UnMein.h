@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/GlobalHotkeys.h"
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
@@ -28,10 +29,13 @@
 #include "components/DROPDST.h"
 #include "components/TrayIcon.h"
 #include "launch/OpenPath.h"
+#include "persistence/HotkeyText.h"
+#include "persistence/RawIniValues.h"
 #include "persistence/StoredPaths.h"
 
 class TCatalogueSource;
 class TIconFetcher;
+class TIniFile;
 
 class TFmMein : public TForm {
 public:
@@ -81,6 +85,17 @@ public:
     TBevel* Bevel3;
     TButton* Button3; // "任意ファイルの読み込み"
     TButton* Button2; // "任意ファイル名で保存"
+    // "キー設定": the global hotkeys
+    TTabSheet* TabSheet4;
+    TLabel* MenuKeyLabel;
+    THotKey* MenuKeyEdit;
+    TButton* MenuKeyNone; // sets "no key"
+    TLabel* MenuKeyState; // in effect or why not
+    TLabel* SearchKeyLabel;
+    THotKey* SearchKeyEdit;
+    TButton* SearchKeyNone;
+    TLabel* SearchKeyState;
+    TLabel* KeyNote;
     TSaveDialog* SaveDialog1;
     TOpenDialog* OpenDialog2;
     TOpenDialog* OpenDialog1; // the candidate file
@@ -169,6 +184,29 @@ public:
     const std::string& AppDir() const { return FAppDir; }
     // Sets the program folder (a trailing backslash is added when missing).
     void SetAppDir(const std::string& folder);
+
+    // ---- global hotkeys (mainwindow/UnMein.Hotkeys.cpp)
+    // The two keys of the [Hotkey] settings: the launcher menu's and the
+    // search window's.
+    enum class THotkeyUse { Menu = 0, Search = 1 };
+    enum class THotkeyState {
+        None,          // the setting names no key
+        InEffect,      // registered: it reaches the program from any window
+        HeldElsewhere, // another program holds it (error 1409)
+        Unreadable,    // the setting is no key the program knows; kept as it is
+        Refused,       // the system refused it for another reason
+    };
+    THotkeyState HotkeyState(THotkeyUse use) const;
+    // The key the setting names, when it names one.
+    std::optional<THotkey> Hotkey(THotkeyUse use) const;
+    // The menu key: pops up PopupMenu1 at the mouse pointer, ready for the
+    // keyboard; pressed while a menu of the program shows, closes it.
+    void MenuKeyPressed();
+    // The search key (mainwindow/SearchPlaceholder.cpp).
+    void ShowSearchWindow();
+    // The user pressed a combination in the field of `use`, or chose no key.
+    void HotkeyEdited(THotkeyUse use);
+    void HotkeyCleared(THotkeyUse use);
 
     // ---- launching (mainwindow/UnMein.Launch.cpp)
     // Opens the item's path off this thread; a failure is told afterwards.
@@ -283,6 +321,55 @@ private:
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
     static constexpr UINT_PTR kDropTimer = 0x464E;
+    // ---- the hotkeys' settings and registrations
+    struct THotkeySetting {
+        THotkeySetting(const char* key, const char* defaultText, const char* purpose)
+            : Key(key), DefaultText(defaultText), Purpose(purpose) {}
+        const char* Key;         // in the [Hotkey] section
+        const char* DefaultText; // when the file has no such key
+        const char* Purpose;     // what it opens, for the user
+        // The value as the file held it at the start; none when absent.
+        std::optional<TRawIniValue> Stored;
+        std::string Text;             // what the setting says (the default when absent)
+        std::optional<THotkey> Named; // the key it names
+        bool Unreadable = false;
+        bool Changed = false; // set in the window: written as the program writes keys
+        DWORD Error = 0;      // of the last registration
+        // The text the user was told another program holds (kept in the
+        // settings, so that a start does not tell it again).
+        std::string ToldHeld;
+    };
+    THotkeySetting FHotkeys[2] = {
+        THotkeySetting("Menu", "", "ランチャーメニューを開くキー"),
+        THotkeySetting("Search", "Ctrl+Alt+Space", "検索画面を開くキー"),
+    };
+    std::unique_ptr<THotkeyWindow> FHotkeyWindow;
+    // The last press refused in a field, told once.
+    struct TFieldPress {
+        THotkeyUse Use;
+        THotkey Pressed;
+        bool Toggle; // the key state's low bit, which turns at each press
+        bool operator==(const TFieldPress& o) const {
+            return Use == o.Use && Pressed == o.Pressed && Toggle == o.Toggle;
+        }
+    };
+    std::optional<TFieldPress> FLastRefused;
+    bool FFirstStart = false; // no settings file at the start
+    THotkeySetting& Setting(THotkeyUse use) { return FHotkeys[static_cast<int>(use)]; }
+    const THotkeySetting& Setting(THotkeyUse use) const { return FHotkeys[static_cast<int>(use)]; }
+    // The six settings of old and the notices told, before the hotkeys.
+    void WriteKnownSettings(TIniFile& ini);
+    void ReadHotkeySettings(const TIniFile& ini);
+    void WriteHotkeySettings(TIniFile& ini);
+    // After the profile functions wrote the file: the values the program
+    // only keeps are put back byte for byte.
+    void RestoreHotkeyBytes();
+    // Registers both keys and tells the user, in the tray icon's balloon,
+    // of a first start and of keys another program holds.
+    void StartHotkeys();
+    void RegisterHotkey(THotkeyUse use);
+    void ShowHotkey(THotkeyUse use);
+    std::string HeldNotice(THotkeyUse use) const;
     // Short forms that stand in the files for paths the code page lacks.
     TStoredPaths FStoredPaths;
 
@@ -291,6 +378,7 @@ private:
     void CreateRegistrationPage();
     void CreateSettingsPage();
     void CreateFilePage();
+    void CreateKeyPage();
     void CreateDialogs();
     // What the form stores for its components, applied as it is read.
     void AssignStoredProperties();

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/GlobalHotkeys.h"
 #include "platform/Handles.h"
 #include "platform/Unicode.h"
+#include "support/KeyInput.h"
 #include "support/Launching.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
@@ -1358,6 +1360,189 @@ TEST_F(Program, AStartupListOnAShareThatSleepsHoldsUpNeitherTheStartNorTheEnd) {
     EXPECT_EQ(Printable(ReadFileBytes(programFolder + "\\qelmor.ini")), Printable(settings));
     const std::string slow = ReadFileBytes(report);
     EXPECT_NE(slow.find("main thread 0\r\n"), std::string::npos) << slow;
+}
+
+} // namespace
+
+// ------------------------------------------------------- the global hotkeys
+
+namespace {
+
+// The balloons the program asked the shell for, as BalloonRecord writes
+// them: title, text, "--".
+std::vector<std::string> Balloons(const std::string& file) {
+    std::vector<std::string> balloons;
+    if (!OnDisk(file))
+        return balloons;
+    const std::string bytes = ReadFileBytes(file);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find("--\n", at);
+        if (end == std::string::npos)
+            break;
+        balloons.push_back(bytes.substr(at, end - at));
+        at = end + 3;
+    }
+    return balloons;
+}
+
+// The text of a static control of the program's that contains `part`.
+bool ShowsText(HWND window, const std::string& part) {
+    for (HWND label : ChildWindowsOf(window, "Static"))
+        if (WindowText(label).find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+class Hotkeys : public Program {
+protected:
+    // The program started with the balloon recorder in it.
+    void StartRecording() {
+        ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_BALLOON_RECORD_DLL)));
+    }
+    // Presses the combination until the program's menu shows (a key the
+    // system took before the program registered it is pressed again).
+    HWND PressForMenu(std::initializer_list<WORD> keys) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(PressKeys(keys));
+            if (HWND menu = WaitForMenuWindow({}, 3000)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(menu, &owner);
+                EXPECT_EQ(owner, process->Id());
+                return menu;
+            }
+        }
+        return nullptr;
+    }
+    const std::string balloonFile = folder / "balloons.txt";
+    ScopedEnvironment balloonOut{"DORVANE_BALLOON_OUT", balloonFile};
+};
+
+TEST_F(Hotkeys, TheMenuKeyOpensTheLauncherMenuOverAnotherProgramReadyForTheKeyboard) {
+    const std::string settings = "[Hotkey]\r\nMenu=ctrl + alt + F8\r\nSearch=\r\n";
+    folder.File("prog ソ dir\\qelmor.ini", settings);
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    UserWindow user;
+    ASSERT_TRUE(user.TakeKeyboard()) << "the user's program has the keyboard";
+
+    // The first entry comes highlighted: Enter alone starts it, as a click.
+    ASSERT_NE(PressForMenu({VK_CONTROL, VK_MENU, VK_F8}), nullptr) << "no menu from the key";
+    EXPECT_NE(GetForegroundWindow(), user.Handle()) << "the menu has the keyboard";
+    ASSERT_TRUE(PressKeys({VK_RETURN}));
+    auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u) << "Enter started nothing";
+    EXPECT_EQ(Printable(records[0].Exe), Printable(first));
+    EXPECT_EQ(Printable(records[0].Folder), Printable(launcherFolder));
+    ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+
+    // The arrow keys move from there: Down once is the second entry.
+    ASSERT_TRUE(user.TakeKeyboard());
+    ASSERT_NE(PressForMenu({VK_CONTROL, VK_MENU, VK_F8}), nullptr);
+    ASSERT_TRUE(PressKeys({VK_DOWN}));
+    Sleep(100);
+    ASSERT_TRUE(PressKeys({VK_RETURN}));
+    records = WaitForMarkerRecords(out, 2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Printable(records[1].Exe), Printable(second));
+    ASSERT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+
+    // Escape closes it and gives the keyboard back to the user's program.
+    ASSERT_TRUE(user.TakeKeyboard());
+    ASSERT_NE(PressForMenu({VK_CONTROL, VK_MENU, VK_F8}), nullptr);
+    ASSERT_TRUE(PressKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+    EXPECT_TRUE(WaitForForeground(user.Handle())) << "the keyboard stayed with the launcher";
+
+    // The key again while the menu shows closes it, and starts nothing.
+    ASSERT_NE(PressForMenu({VK_CONTROL, VK_MENU, VK_F8}), nullptr);
+    ASSERT_TRUE(PressKeys({VK_CONTROL, VK_MENU, VK_F8}));
+    EXPECT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }))
+        << "the second press left the menu open";
+    EXPECT_TRUE(WaitForForeground(user.Handle()));
+    Sleep(300);
+    EXPECT_EQ(WaitForMarkerRecords(out, 3, 500).size(), 2u);
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    const std::string ini = ReadFileBytes(programFolder + "\\qelmor.ini");
+    EXPECT_NE(ini.find("[Hotkey]\r\nMenu=ctrl + alt + F8\r\nSearch=\r\n"), std::string::npos)
+        << "the keys stay as the user wrote them: " << Printable(ini);
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
+TEST_F(Hotkeys, AKeyAnotherProgramHoldsIsToldOnceAndTheProgramWorksWithoutIt) {
+    // This test is the other program: it holds the key first.
+    THotkeyWindow other;
+    ASSERT_EQ(other.Register(7, MOD_CONTROL | MOD_ALT, VK_F7), 0u);
+    const std::string settings = "[Hotkey]\r\nMenu=Ctrl+Alt+F7\r\n";
+    folder.File("prog ソ dir\\qelmor.ini", settings);
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
+
+    ASSERT_TRUE(WaitUntil(10000, [&] { return !Balloons(balloonFile).empty(); }))
+        << "the user was not told";
+    auto balloons = Balloons(balloonFile);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_NE(balloons[0].find("Ctrl+Alt+F7"), std::string::npos) << balloons[0];
+    EXPECT_NE(balloons[0].find("他のプログラムが使っています"), std::string::npos) << balloons[0];
+    EXPECT_NE(balloons[0].find("キー設定"), std::string::npos) << "what to do: " << balloons[0];
+    EXPECT_TRUE(boxes->Texts().empty()) << "a balloon, not a box";
+
+    // The program works: its icon's menu starts the entry.
+    ExpectLaunchFromTrayMenu(1, first);
+    // Its page of keys says the key is not in effect.
+    PickFromTrayMenu(WM_LBUTTONDOWN, 1);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    EXPECT_TRUE(ShowsText(mainWindow, "他のプログラムが使用中"));
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    std::string ini = ReadFileBytes(programFolder + "\\qelmor.ini");
+    EXPECT_NE(ini.find("[Hotkey]\r\nMenu=Ctrl+Alt+F7\r\n"), std::string::npos)
+        << "the setting stays as written: " << Printable(ini);
+
+    // The next start does not tell it again.
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
+    ExpectLaunchFromTrayMenu(1, first); // the start is over
+    Sleep(500);
+    EXPECT_EQ(Balloons(balloonFile).size(), 1u) << "told again";
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+
+    // Once the other program lets it go, the next start has it.
+    other.Release(7);
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
+    UserWindow user;
+    ASSERT_TRUE(user.TakeKeyboard());
+    ASSERT_NE(PressForMenu({VK_CONTROL, VK_MENU, VK_F7}), nullptr) << "the key is in effect";
+    ASSERT_TRUE(PressKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Balloons(balloonFile).size(), 1u);
+    ini = ReadFileBytes(programFolder + "\\qelmor.ini");
+    EXPECT_NE(ini.find("[Hotkey]\r\nMenu=Ctrl+Alt+F7\r\n"), std::string::npos) << Printable(ini);
+}
+
+TEST_F(Hotkeys, TheFirstStartTellsOnceWhereTheProgramIsAndWhichKeyOpensIt) {
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
+    ASSERT_TRUE(WaitUntil(10000, [&] { return !Balloons(balloonFile).empty(); }))
+        << "nothing told at the first start";
+    const auto balloons = Balloons(balloonFile);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_NE(balloons[0].find("Dorvane はここにあります"), std::string::npos) << balloons[0];
+    EXPECT_NE(balloons[0].find("Ctrl+Alt+Space"), std::string::npos) << balloons[0];
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    const std::string ini = ReadFileBytes(programFolder + "\\qelmor.ini");
+    EXPECT_NE(ini.find("[Hotkey]\r\nMenu=\r\nSearch=Ctrl+Alt+Space\r\n"), std::string::npos)
+        << Printable(ini);
+
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_EQ(Balloons(balloonFile).size(), 1u) << "told again at a later start";
 }
 
 } // namespace

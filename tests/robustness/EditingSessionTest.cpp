@@ -911,8 +911,10 @@ TEST_F(EditingSession, HundredsOfEditsEndInFilesThatMatchTheLastState) {
         EXPECT_EQ(ReadFileBytes(defaultList), initialDefaultList);
     }
 
-    // The settings file holds exactly the six settings of the end.
+    // The settings file holds exactly the six settings of the end and the
+    // two hotkeys, at their defaults (the session never sets them).
     const std::map<std::string, Texts> settings = {
+        {"Hotkey", {"Menu=", "Search=Ctrl+Alt+Space"}},
         {"Folder", {"Expand=" + std::to_string(model.FolderMode)}},
         {"Regist",
          {std::string("Multi=") + (model.NoDuplicate ? "1" : "0"),

@@ -1,0 +1,4 @@
+#include "mainwindow/UnMein.h"
+
+// Stands in until the search window replaces it.
+void TFmMein::ShowSearchWindow() {}
