@@ -227,19 +227,22 @@ void TFmMein::HotkeyEdited(THotkeyUse use) {
     }
     const THotkey pressed{edit->Modifiers(), key};
     const TFieldPress press{use, pressed, (GetKeyState(static_cast<int>(key)) & 1) != 0};
-    if (FLastRefused && *FLastRefused == press) {
+    if (FLastPress && *FLastPress == press) {
         ShowHotkey(use);
         return;
     }
-    FLastRefused.reset();
+    FLastPress = press;
     const std::string text = HotkeyText(pressed);
     THotkeySetting& setting = Setting(use);
-    if (setting.Named && *setting.Named == pressed && !setting.Unreadable)
+    // The key in place pressed again: nothing to do, unless another program
+    // held it, which may have let it go since.
+    if (setting.Named && *setting.Named == pressed && !setting.Unreadable &&
+        HotkeyState(use) != THotkeyState::HeldElsewhere)
         return;
     std::string refusal;
     if (text.empty())
         refusal = "このキーはホットキーに使えません。\r\n"
-                  "文字、数字、F1～F24、Space などのキーを選んでください。";
+                  "文字、数字、F1～F24 などのキーを選んでください。";
     else if (TakesOverTyping(pressed))
         refusal = text + " はホットキーに使えません。\r\n"
                          "Ctrl、Alt のどちらかを含む組み合わせを押してください"
@@ -253,7 +256,6 @@ void TFmMein::HotkeyEdited(THotkeyUse use) {
             refusal = text + " は" + other.Purpose + "に使われています。";
     }
     if (!refusal.empty()) {
-        FLastRefused = press;
         ShowHotkey(use); // the field goes back to the key in place
         Inform(refusal);
         return;

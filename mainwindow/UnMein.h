@@ -344,7 +344,8 @@ private:
         THotkeySetting("Search", "Ctrl+Alt+Space", "検索画面を開くキー"),
     };
     std::unique_ptr<THotkeyWindow> FHotkeyWindow;
-    // The last press refused in a field, told once.
+    // The last press handled in a field: the field reports one press more
+    // than once, and it is refused or taken once.
     struct TFieldPress {
         THotkeyUse Use;
         THotkey Pressed;
@@ -353,7 +354,7 @@ private:
             return Use == o.Use && Pressed == o.Pressed && Toggle == o.Toggle;
         }
     };
-    std::optional<TFieldPress> FLastRefused;
+    std::optional<TFieldPress> FLastPress;
     bool FFirstStart = false; // no settings file at the start
     THotkeySetting& Setting(THotkeyUse use) { return FHotkeys[static_cast<int>(use)]; }
     const THotkeySetting& Setting(THotkeyUse use) const { return FHotkeys[static_cast<int>(use)]; }
