@@ -23,6 +23,7 @@
 #include "catalogue/MyFileOperation.h"
 #include "catalogue/PresenceChecks.h"
 #include "catalogue/RootListing.h"
+#include "catalogue/SearchMatch.h"
 #include "catalogue/WorkQueues.h"
 #include "components/CSelFDlg.h"
 #include "components/DROPDST.h"
@@ -32,6 +33,7 @@
 
 class TCatalogueSource;
 class TIconFetcher;
+class TSearchWindow;
 
 class TFmMein : public TForm {
 public:
@@ -173,7 +175,18 @@ public:
     // ---- launching (mainwindow/UnMein.Launch.cpp)
     // Opens the item's path off this thread; a failure is told afterwards.
     void LaunchItemClick(TObject* sender);
+    // Opens item `index` as choosing its launcher-menu entry does.
+    void LaunchItem(int index);
     void ReportLaunchFailure(const std::string& path, TOpenOutcome outcome);
+
+    // ---- the search window (mainwindow/UnMein.Search.cpp)
+    // Opens the search window near the pointer, or hides it when it shows
+    // (the hotkey pressed again).
+    void ShowSearchWindow();
+    // Null until the search window first opens.
+    TSearchWindow* SearchWindow() const { return FSearchWindow.get(); }
+    // The catalogue's entries as the search finds them.
+    const TSearchIndex& SearchIndex() const { return FSearchIndex; }
 
     // ---- window life
     void FormCreate(TObject* sender);
@@ -309,6 +322,11 @@ private:
     // Opening chosen entries, one queue per volume.
     TWorkQueues FLaunches;
     static constexpr unsigned kLaunchWaitAtEndMs = 500;
+    // The catalogue's captions folded for the search window, made with
+    // the rows; and the window, once it was opened.
+    TSearchIndex FSearchIndex;
+    std::unique_ptr<TSearchWindow> FSearchWindow;
+    void SearchIndexChanged();
     // What work handed back to this thread finds of the form: null once it
     // is gone.
     std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);
