@@ -199,11 +199,19 @@ void TSearchWindow::LayOut() {
     MoveWindow(FField, margin, margin, width, field, TRUE);
     const int top = 2 * margin + field;
     MoveWindow(FList, margin, top, width, std::max<int>(0, client.bottom - top - margin), TRUE);
-    RECT inside{};
-    GetClientRect(FList, &inside);
-    const int name = inside.right * kNameShare / 100;
+    // The columns leave room for the vertical scroll bar whether it shows
+    // or not: otherwise its coming would bring a horizontal one too, and
+    // every keystroke that changes how many rows there are would lay the
+    // list out twice.
+    RECT frame{};
+    GetWindowRect(FList, &frame);
+    RECT edges{0, 0, 0, 0};
+    AdjustWindowRectEx(&edges, 0, FALSE, WS_EX_CLIENTEDGE);
+    const int inside = std::max<int>(0, frame.right - frame.left - (edges.right - edges.left) -
+                                            GetSystemMetrics(SM_CXVSCROLL));
+    const int name = inside * kNameShare / 100;
     SendMessageW(FList, LVM_SETCOLUMNWIDTH, 0, name);
-    SendMessageW(FList, LVM_SETCOLUMNWIDTH, 1, std::max<int>(0, inside.right - name));
+    SendMessageW(FList, LVM_SETCOLUMNWIDTH, 1, inside - name);
 }
 
 void TSearchWindow::Hide(bool giveBack) {
@@ -279,8 +287,12 @@ void TSearchWindow::Highlight(int row) {
     LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = 0;
-    SendMessageW(FList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(&state));
+    // Only the row highlighted before is cleared: a change of every row
+    // (item -1) walks all 50,000 of them.
+    const int before = HighlightedRow();
+    if (before >= 0 && before != row)
+        SendMessageW(FList, LVM_SETITEMSTATE, static_cast<WPARAM>(before),
+                     reinterpret_cast<LPARAM>(&state));
     if (row >= 0) {
         state.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessageW(FList, LVM_SETITEMSTATE, static_cast<WPARAM>(row),

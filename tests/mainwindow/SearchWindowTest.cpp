@@ -171,6 +171,25 @@ TEST_F(SearchWindowTest, NothingTypedShowsTheRootsAndTypingNarrowsOverEveryDepth
     Clear();
     Type("fairu");
     EXPECT_EQ(Printable(Cell(1, 1)), Printable(photos));
+    // The highlighted row is the launcher menu's item of the same index,
+    // with that item's image.
+    Press(VK_DOWN);
+    const int item = form->SearchWindow()->HighlightedItem();
+    ASSERT_GE(item, 0);
+    LVITEMW image{};
+    image.mask = LVIF_IMAGE;
+    image.iItem = Highlighted();
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&image)));
+    EXPECT_EQ(image.iImage, item);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0)),
+              form->ImageList1->Handle());
+    const TMenuItem* same = nullptr;
+    for (TMenuItem* menuItem : AllItems(form->PopupMenu1->Items()))
+        if (menuItem->Tag == item)
+            same = menuItem;
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(Printable(same->Caption()), Printable(HighlightedName()));
+    EXPECT_EQ(Printable(same->Hint()), Printable(notes));
     // Kanji read as nothing: a romaji reading of 写真 is not found.
     Clear();
     Type("ryokou");
@@ -303,6 +322,40 @@ TEST_F(SearchWindowTest, EscapeTheHotkeyAgainAndAClickOutsideHideIt) {
     SetForegroundWindow(user.Handle()); // the user clicks elsewhere
     PumpFor(2000, [&] { return !IsWindowVisible(window); });
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// Keys from the keyboard itself (the system's input queue) reach the field:
+// the window is in the foreground with the keyboard.
+TEST_F(SearchWindowTest, TheKeyboardsKeysReachTheField) {
+    UserWindow user;
+    SetForegroundWindow(user.Handle());
+    PumpFor(2000, [&] { return GetForegroundWindow() == user.Handle(); });
+    Open();
+    std::vector<INPUT> keys;
+    auto key = [&keys](WORD vk, WCHAR unicode, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = unicode;
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    for (wchar_t c : std::wstring(L"sofuto")) {
+        key(0, c, KEYEVENTF_UNICODE);
+        key(0, c, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP);
+    }
+    ASSERT_EQ(SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+    PumpFor(3000, [&] { return FieldText() == "sofuto"; });
+    EXPECT_EQ(FieldText(), "sofuto");
+    EXPECT_EQ(Names(), (Rows{"ｿﾌﾄｳｪｱ.txt"}));
+    keys.clear();
+    key(VK_ESCAPE, 0, 0);
+    key(VK_ESCAPE, 0, KEYEVENTF_KEYUP);
+    ASSERT_EQ(SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+    PumpFor(3000, [&] { return !IsWindowVisible(window); });
+    EXPECT_FALSE(IsWindowVisible(window));
+    PumpFor(2000, [&] { return GetForegroundWindow() == user.Handle(); });
+    EXPECT_EQ(GetForegroundWindow(), user.Handle());
 }
 
 // The window stands by the pointer, inside the work area of its monitor,
