@@ -3,6 +3,7 @@
 // clipboard pasted, the list-view's rows read as a screen reader reads
 // them, the marker program started by Enter and a double click.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/Dpi.h"
 #include "platform/Unicode.h"
 #include "support/FormDriving.h"
+#include "support/ImportPatch.h"
 #include "support/Launching.h"
 #include "support/MainFormFixture.h"
 #include "support/MenuDriver.h"
@@ -23,6 +25,41 @@
 namespace {
 
 using Rows = std::vector<std::string>;
+
+// Calls of the file system made on the thread the count is for.
+std::atomic<DWORD> gCountedThread{0};
+std::atomic<int> gFileCalls{0};
+void CountFileCall() {
+    if (GetCurrentThreadId() == gCountedThread)
+        ++gFileCalls;
+}
+template <typename F> F Kernel(const char* name) {
+    return reinterpret_cast<F>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+const auto gCreateFile = Kernel<decltype(&CreateFileW)>("CreateFileW");
+const auto gAttributes = Kernel<decltype(&GetFileAttributesW)>("GetFileAttributesW");
+const auto gAttributesEx = Kernel<decltype(&GetFileAttributesExW)>("GetFileAttributesExW");
+const auto gFindFirst = Kernel<decltype(&FindFirstFileExW)>("FindFirstFileExW");
+HANDLE WINAPI CountedCreateFile(LPCWSTR name, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                HANDLE copyFrom) {
+    CountFileCall();
+    return gCreateFile(name, access, share, security, disposition, flags, copyFrom);
+}
+DWORD WINAPI CountedAttributes(LPCWSTR name) {
+    CountFileCall();
+    return gAttributes(name);
+}
+BOOL WINAPI CountedAttributesEx(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    CountFileCall();
+    return gAttributesEx(name, level, data);
+}
+HANDLE WINAPI CountedFindFirst(LPCWSTR name, FINDEX_INFO_LEVELS level, LPVOID data,
+                               FINDEX_SEARCH_OPS search, LPVOID filter, DWORD flags) {
+    CountFileCall();
+    return gFindFirst(name, level, data, search, filter, flags);
+}
 
 // A top-level window of the test: the one the user was in.
 class UserWindow {
@@ -356,6 +393,37 @@ TEST_F(SearchWindowTest, TheKeyboardsKeysReachTheField) {
     EXPECT_FALSE(IsWindowVisible(window));
     PumpFor(2000, [&] { return GetForegroundWindow() == user.Handle(); });
     EXPECT_EQ(GetForegroundWindow(), user.Handle());
+}
+
+// Opening the window and typing read only what the catalogue holds: no
+// call of the file system on the user-interface thread (a registered
+// share asleep would hold the window back).
+TEST_F(SearchWindowTest, OpeningAndTypingCallNoFileSystem) {
+    const ScopedImportPatch create("CreateFileW", reinterpret_cast<void*>(CountedCreateFile));
+    const ScopedImportPatch attributes("GetFileAttributesW",
+                                       reinterpret_cast<void*>(CountedAttributes));
+    const ScopedImportPatch attributesEx("GetFileAttributesExW",
+                                         reinterpret_cast<void*>(CountedAttributesEx));
+    const ScopedImportPatch find("FindFirstFileExW", reinterpret_cast<void*>(CountedFindFirst));
+    ASSERT_TRUE(create.Ok() && attributes.Ok() && find.Ok());
+    // The counting itself counts: a look at a path on this thread is seen.
+    gFileCalls = 0;
+    gCountedThread = GetCurrentThreadId();
+    GetFileAttributesW(Wide(papers).c_str());
+    EXPECT_EQ(gFileCalls, 1);
+    gFileCalls = 0;
+
+    Open();
+    Type("fairu");
+    Press(VK_DOWN);
+    Clear();
+    Press(VK_RETURN); // into 資料
+    EXPECT_EQ(Names().size(), 3u);
+    Press(VK_BACK);
+    EXPECT_EQ(Names(), (Rows{"資料", "起動テスト"}));
+    const int calls = gFileCalls;
+    gCountedThread = 0;
+    EXPECT_EQ(calls, 0);
 }
 
 // The window stands by the pointer, inside the work area of its monitor,
