@@ -101,6 +101,20 @@ int Run() {
     std::printf("catalogue of %s entries (%s on disk) built in %.2f s\n",
                 Thousands(static_cast<long long>(held)).c_str(), Thousands(entries).c_str(), build);
 
+    // What a catalogue change costs the search: every caption folded again.
+    const TSearchIndex& index = form.SearchIndex();
+    TSearchIndex refolded;
+    const double folding = Seconds([&] {
+        for (size_t at = 0; at < held; ++at) {
+            const TSearchIndex::TEntry& entry = index.Entry(static_cast<int>(at));
+            const int parent = entry.Parent < 0 ? -1 : index.Entry(entry.Parent).Item;
+            refolded.Add(entry.Item, parent, entry.Folder, entry.Path, entry.Caption);
+        }
+    });
+    std::printf("the search index made from the catalogue's rows (every caption folded): %.1f ms, "
+                "%.3f of the build\n",
+                folding * 1000, folding / build);
+
     // Opening: the first time makes the window; then as the hotkey opens
     // it again and again.
     std::vector<double> opens;
@@ -168,6 +182,21 @@ int Run() {
                 "worst %.2f ms, the rest is drawing\n",
                 median * 1000, median / rootsTime, worst * 1000, worst / rootsTime,
                 Median(listed) * 1000, Worst(listed) * 1000);
+
+    // The matching alone, without the window: every beginning of each text
+    // over the whole catalogue.
+    std::vector<double> matching;
+    for (const char* typed : kTyped) {
+        const std::wstring keys = Wide(typed);
+        for (size_t length = 1; length <= keys.size(); ++length) {
+            const std::string text = Utf8(keys.substr(0, length));
+            for (int run = 0; run < kRepeats; ++run)
+                matching.push_back(Seconds([&] { index.Find(TSearchQuery(text), -1); }));
+        }
+    }
+    std::printf("the matching alone (every beginning of each text, the whole catalogue): median "
+                "%.2f ms, worst %.2f ms\n",
+                Median(matching) * 1000, Worst(matching) * 1000);
 
     std::printf("\n== Verdicts\n");
     PrintVerdict("window shown after the call (worst of the repeated openings)",
