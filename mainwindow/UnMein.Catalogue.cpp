@@ -109,6 +109,8 @@ void TFmMein::ClearMenuTreeAndTable() {
     TreeView1->Items()->Clear();
     FCatalogue.ResumeAt(0, 0);
     FLaunchList->Clear();
+    FSearchIndex.Clear();
+    SearchIndexChanged();
 }
 
 void TFmMein::ClearAll() {
@@ -170,12 +172,16 @@ void TFmMein::ApplyCatalogueRows(std::vector<TCatalogueRow> rows) {
             items[r] = MakeCatalogueItem(row);
             (top ? PopupMenu1->Items() : items[parent])->Add(items[r]);
         }
+        if (row.InMenu() && row.Index >= 0)
+            FSearchIndex.Add(row.Index, top ? -1 : rows[parent].Index,
+                             row.Kind == TCatalogueRowKind::FolderHead, row.Path, row.MenuCaption);
         // A new root goes after the last one, however deep its subtree.
         nodes[r] =
             top ? tree->Add(tree->RootCount() > 0 ? tree->Root(tree->RootCount() - 1) : nullptr,
                             std::move(row.NodeText), row.Index)
                 : tree->AddChild(nodes[parent], std::move(row.NodeText), row.Index);
     }
+    SearchIndexChanged();
 }
 
 // Every menu item of the catalogue: named after its index, its path (the

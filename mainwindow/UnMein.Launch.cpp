@@ -19,7 +19,13 @@ void TFmMein::LaunchItemClick(TObject* sender) {
     const auto* item = dynamic_cast<const TMenuItem*>(sender);
     if (!item)
         return;
-    const std::string path = FLaunchList->Strings(static_cast<int>(item->Tag));
+    LaunchItem(static_cast<int>(item->Tag));
+}
+
+void TFmMein::LaunchItem(int index) {
+    const std::string path = FLaunchList->Strings(index);
+    // What is started often comes first among what the search finds.
+    FSearchIndex.NoteStart(path);
     const std::weak_ptr<TFmMein*> self = FSelf;
     // One queue per volume: opening waits only behind what was chosen on
     // the same volume.

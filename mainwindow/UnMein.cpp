@@ -5,6 +5,7 @@
 #include "platform/Guarded.h"
 #include "catalogue/CatalogueSource.h"
 #include "catalogue/IconFetcher.h"
+#include "mainwindow/SearchWindow.h"
 #include "mainwindow/Unopen.h"
 #include "persistence/ListFile.h"
 

@@ -24,6 +24,7 @@
 #include "catalogue/MyFileOperation.h"
 #include "catalogue/PresenceChecks.h"
 #include "catalogue/RootListing.h"
+#include "catalogue/SearchMatch.h"
 #include "catalogue/WorkQueues.h"
 #include "components/CSelFDlg.h"
 #include "components/DROPDST.h"
@@ -36,6 +37,7 @@
 class TCatalogueSource;
 class TIconFetcher;
 class TIniFile;
+class TSearchWindow;
 
 class TFmMein : public TForm {
 public:
@@ -202,8 +204,7 @@ public:
     // The menu key: pops up PopupMenu1 at the mouse pointer, ready for the
     // keyboard; pressed while a menu of the program shows, closes it.
     void MenuKeyPressed();
-    // The search key (mainwindow/SearchPlaceholder.cpp).
-    void ShowSearchWindow();
+    // The search key opens ShowSearchWindow (the search window, below).
     // The user pressed a combination in the field of `use`, or chose no key.
     void HotkeyEdited(THotkeyUse use);
     void HotkeyCleared(THotkeyUse use);
@@ -211,7 +212,18 @@ public:
     // ---- launching (mainwindow/UnMein.Launch.cpp)
     // Opens the item's path off this thread; a failure is told afterwards.
     void LaunchItemClick(TObject* sender);
+    // Opens item `index` as choosing its launcher-menu entry does.
+    void LaunchItem(int index);
     void ReportLaunchFailure(const std::string& path, TOpenOutcome outcome);
+
+    // ---- the search window (mainwindow/UnMein.Search.cpp)
+    // Opens the search window near the pointer, or hides it when it shows
+    // (the hotkey pressed again).
+    void ShowSearchWindow();
+    // Null until the search window first opens.
+    TSearchWindow* SearchWindow() const { return FSearchWindow.get(); }
+    // The catalogue's entries as the search finds them.
+    const TSearchIndex& SearchIndex() const { return FSearchIndex; }
 
     // ---- window life
     void FormCreate(TObject* sender);
@@ -398,6 +410,11 @@ private:
     // Opening chosen entries, one queue per volume.
     TWorkQueues FLaunches;
     static constexpr unsigned kLaunchWaitAtEndMs = 500;
+    // The catalogue's captions folded for the search window, made with
+    // the rows; and the window, once it was opened.
+    TSearchIndex FSearchIndex;
+    std::unique_ptr<TSearchWindow> FSearchWindow;
+    void SearchIndexChanged();
     // What work handed back to this thread finds of the form: null once it
     // is gone.
     std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);
