@@ -1471,6 +1471,80 @@ TEST_F(Hotkeys, TheMenuKeyOpensTheLauncherMenuOverAnotherProgramReadyForTheKeybo
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
+// The search key on the real program: the window comes over the program the
+// user is in with the keyboard in its field, typing finds an entry, Enter
+// starts it as the launcher menu does, and the key pressed twice opens and
+// hides it again, the keyboard going back to the user's program.
+TEST_F(Hotkeys, TheSearchKeyOpensTheSearchWindowOverAnotherProgramAndEnterStartsWhatWasTyped) {
+    folder.File("prog ソ dir\\qelmor.ini", "[Hotkey]\r\nSearch=Ctrl+Alt+F6\r\n");
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    UserWindow user;
+    ASSERT_TRUE(user.TakeKeyboard()) << "the user's program has the keyboard";
+
+    // Pressed as fingers press it: the keys go up once the window shows, so
+    // that the releases reach the window that has the keyboard by then (sent
+    // at once, they reach the user's program and Ctrl and Alt stay held for
+    // the launcher). A key the system took before the program registered it
+    // is pressed again.
+    auto pressForWindow = [&]() -> HWND {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (WORD key : {WORD{VK_CONTROL}, WORD{VK_MENU}, WORD{VK_F6}})
+                EXPECT_TRUE(SendKey(key, false));
+            HWND shown = nullptr;
+            const bool opened = WaitUntil(3000, [&] {
+                for (HWND w : TopLevelWindows(process->Id(), "DorvaneSearchWindow"))
+                    if (IsWindowVisible(w))
+                        shown = w;
+                return shown && GetForegroundWindow() == shown;
+            });
+            for (WORD key : {WORD{VK_F6}, WORD{VK_MENU}, WORD{VK_CONTROL}})
+                EXPECT_TRUE(SendKey(key, true));
+            if (opened)
+                return shown;
+        }
+        return nullptr;
+    };
+    HWND search = pressForWindow();
+    ASSERT_NE(search, nullptr) << "no search window in the foreground from the key";
+
+    // Typed as the keyboard types, key by key, into the field, which has
+    // the keyboard: only the second entry's caption holds "nd".
+    for (WORD key : {WORD{'N'}, WORD{'D'}})
+        ASSERT_TRUE(PressKeys({key}));
+    HWND field = FindWindowExW(search, nullptr, L"Edit", nullptr);
+    ASSERT_NE(field, nullptr);
+    // The field's text as the control tells it (GetWindowText gives only
+    // the stored caption of another process's window).
+    auto fieldText = [field] {
+        wchar_t text[64] = {};
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(field, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                            2000, &copied);
+        return Utf8(text);
+    };
+    EXPECT_TRUE(WaitUntil(5000, [&] { return fieldText() == "nd"; })) << Printable(fieldText());
+    Sleep(100);
+    ASSERT_TRUE(PressKeys({VK_RETURN}));
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u) << "Enter started nothing";
+    EXPECT_EQ(Printable(records[0].Exe), Printable(second));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(search); }));
+
+    // Pressed twice: shown, then hidden, the keyboard back with the user.
+    ASSERT_TRUE(user.TakeKeyboard());
+    ASSERT_EQ(pressForWindow(), search);
+    ASSERT_TRUE(PressKeys({VK_CONTROL, VK_MENU, VK_F6}));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(search); }))
+        << "the second press left the window open";
+    EXPECT_TRUE(WaitForForeground(user.Handle())) << "the keyboard stayed with the launcher";
+
+    PickFromTrayMenu(WM_LBUTTONDOWN, 2);
+    ExpectEndsWithin(15000);
+    EXPECT_TRUE(boxes->Texts().empty())
+        << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
+}
+
 TEST_F(Hotkeys, AKeyAnotherProgramHoldsIsToldOnceAndTheProgramWorksWithoutIt) {
     // This test is the other program: it holds the key first.
     THotkeyWindow other;
