@@ -1,12 +1,11 @@
-// A component that takes over the window procedure of a window control, or
-// of the form found from it, and follows the window when it is re-created.
+// A component that takes over the messages of a window control, or of the
+// form found from it, and follows the window when it is re-created.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
-#include "platform/WinUtils.h"
 
 enum THookTarget : unsigned char { htControl, htForm };
 
@@ -15,9 +14,6 @@ enum TTargetReason : int {
     trControlRemoved = 1, // the control is being freed
     trRehook = 2,         // the hooked window was re-created: hook the target's window again
 };
-
-// Posted to the component's utility window: hook the target's window again.
-constexpr UINT WM_REHOOK = WM_USER + 1;
 
 class TControlHook : public TComponent {
 public:
@@ -47,18 +43,18 @@ protected:
     void SetHooked(bool enable);
 
 private:
+    static LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
     void HookWndProc(HWND wnd, TMessage& message);
-    void UtilWndProc(HWND wnd, TMessage& message);
-    // Takes this component's stub out of the window's chain of procedures.
+    // Takes this component out of the window's chain of procedures.
     void Unhook(HWND wnd);
-    // Every component hooked at the moment, so that one of several hooks
-    // on one window can leave the chain without cutting off the others.
-    static std::vector<TControlHook*>& HookedComponents();
 
     THookTarget FTarget = htControl;
     TWinControl* FControl = nullptr;
-    ObjectInstanceHandle FHookInstance;
-    WNDPROC FOldWndProc = nullptr;
     HWND FHookedWnd = nullptr;
-    UtilWindowHandle FUtilWnd;
+    // The window's procedure right after this component hooked it; another
+    // one there at the unhook was put over it by someone else.
+    LONG_PTR FHookedProc = 0;
+    // A re-hook request still queued when the component goes finds nobody.
+    std::shared_ptr<TControlHook*> FSelf;
 };

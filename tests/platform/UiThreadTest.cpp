@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,14 +66,40 @@ TEST(UiThreadQueue, WorkHandedOverByWorkersRunsOnTheUserInterfaceThreadInOrder) 
         EXPECT_EQ(id, GetCurrentThreadId());
 }
 
+TEST(UiThreadQueue, LaterWorkWaitsForItsDelayAndForPostedWorkAndCanBeTakenBack) {
+    StartUiThreadQueue();
+    std::vector<std::string> order;
+    const DWORD start = GetTickCount();
+    DWORD delayedAt = 0;
+    ASSERT_NE(PostToUiThreadAfter(0, [&] { order.push_back("later"); }), 0u);
+    ASSERT_TRUE(PostToUiThread([&] { order.push_back("posted"); }));
+    const unsigned long long takenBack =
+        PostToUiThreadAfter(0, [&] { order.push_back("taken back"); });
+    ASSERT_NE(takenBack, 0u);
+    CancelUiThreadWork(takenBack);
+    ASSERT_NE(PostToUiThreadAfter(150,
+                                  [&] {
+                                      delayedAt = GetTickCount();
+                                      order.push_back("delayed");
+                                  }),
+              0u);
+    PumpFor(2000, [&] { return order.size() >= 3; });
+    PumpFor(100);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "later", "delayed"}))
+        << "each runs once, after the work posted before its turn";
+    EXPECT_GE(delayedAt - start + 20, 150u); // tick granularity
+}
+
 TEST(UiThreadQueue, AfterTheEndWorkIsRefusedAndWhatWaitedIsDropped) {
     StartUiThreadQueue();
     bool ran = false;
     auto held = std::make_shared<int>(0);
     ASSERT_TRUE(PostToUiThread([&ran, held] { ran = true; }));
+    ASSERT_NE(PostToUiThreadAfter(0, [&ran, held] { ran = true; }), 0u);
     StopUiThreadQueue();
     EXPECT_EQ(held.use_count(), 1) << "the waiting work was dropped with what it held";
     EXPECT_FALSE(PostToUiThread([&ran] { ran = true; }));
+    EXPECT_EQ(PostToUiThreadAfter(0, [&ran] { ran = true; }), 0u);
     PumpFor(200);
     EXPECT_FALSE(ran);
     StartUiThreadQueue(); // for the tests after this one
