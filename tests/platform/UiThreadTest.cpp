@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Handles.h"
 #include "platform/Menus.h"
+#include "platform/Threads.h"
 #include "platform/UiThread.h"
 #include "platform/WinUtils.h"
 #include "support/MenuDriver.h"
@@ -173,6 +175,23 @@ TEST(UiThreadQueue, WorkHandedOverAsAModalBoxIsClosedFromOutsideStillRuns) {
         PumpMessages();
     }
     EXPECT_TRUE(gRan) << "the queue stopped running work";
+}
+
+TEST(StartThread, RunsTheBodyOnAThreadOfItsOwnAndKeepsWhatItThrowsInside) {
+    std::atomic<DWORD> ranOn{0};
+    const KernelHandle thread = StartThread(
+        [&ranOn] {
+            ranOn = GetCurrentThreadId();
+            throw std::runtime_error("inside the thread");
+        },
+        64 * 1024);
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 5000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ASSERT_TRUE(GetExitCodeThread(thread.get(), &code));
+    EXPECT_EQ(code, 0u) << "the thread ended as usual";
+    EXPECT_NE(ranOn.load(), 0u);
+    EXPECT_NE(ranOn.load(), GetCurrentThreadId());
 }
 
 } // namespace
