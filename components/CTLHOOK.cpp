@@ -39,6 +39,11 @@ void TControlHook::Loaded() {
 
 void TControlHook::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
+    if (operation == opRemove && component != nullptr && component == FHookedControl) {
+        // Its window went before it, and took the hook along.
+        FHookedControl = nullptr;
+        FHookedWnd = nullptr;
+    }
     if (operation == opRemove && component != nullptr && component == FControl)
         TargetNotify(trControlRemoved);
 }
@@ -67,7 +72,10 @@ void TControlHook::TargetNotify(TTargetReason reason) {
 }
 
 void TControlHook::HookedWndProc(HWND wnd, TMessage& message) {
-    message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
+    if (FPassOn)
+        (*FPassOn)(message);
+    else
+        message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
 }
 
 TWinControl* TControlHook::GetHookTarget() const {
@@ -98,6 +106,12 @@ void TControlHook::SetHooked(bool enable) {
             return;
         SetHooked(false);
         target->FreeNotification(this);
+        if (target->HasOwnClassWindow()) {
+            target->AddMessageHook(this);
+            FHookedControl = target;
+            FHookedWnd = wnd;
+            return;
+        }
         if (!SetWindowSubclass(wnd, HookProc, reinterpret_cast<UINT_PTR>(this),
                                reinterpret_cast<DWORD_PTR>(this)))
             throw Exception("SetWindowSubclass failed");
@@ -108,6 +122,10 @@ void TControlHook::SetHooked(bool enable) {
     if (!FHookedWnd)
         return;
     HWND wnd = std::exchange(FHookedWnd, nullptr);
+    if (TWinControl* control = std::exchange(FHookedControl, nullptr)) {
+        control->RemoveMessageHook(this);
+        return;
+    }
     // A window that no longer belongs to the target is forgotten all the
     // same; one that is gone has taken the hook with it.
     if (IsWindow(wnd))
@@ -141,6 +159,14 @@ LRESULT CALLBACK TControlHook::HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARA
         hook->HookWndProc(wnd, message);
         return message.Result;
     });
+}
+
+void TControlHook::HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) {
+    // Nested messages (sent while this one is handled) bring their own.
+    TMessagePassOn* const outer = std::exchange(FPassOn, &passOn);
+    // An error is shown and the window goes on working.
+    Guarded(this, [&] { HookWndProc(wnd, message); });
+    FPassOn = outer;
 }
 
 void TControlHook::HookWndProc(HWND wnd, TMessage& message) {

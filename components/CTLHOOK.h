@@ -1,5 +1,7 @@
 // A component that takes over the messages of a window control, or of the
-// form found from it, and follows the window when it is re-created.
+// form found from it, and follows the window when it is re-created. A
+// window of the library's own class (every form) hands it the messages
+// through its class procedure; any other window is subclassed.
 #pragma once
 
 #include <memory>
@@ -15,7 +17,7 @@ enum TTargetReason : int {
     trRehook = 2,         // the hooked window was re-created: hook the target's window again
 };
 
-class TControlHook : public TComponent {
+class TControlHook : public TComponent, private TMessageHook {
 public:
     explicit TControlHook(TComponent* owner);
     ~TControlHook() override;
@@ -43,6 +45,7 @@ protected:
     void SetHooked(bool enable);
 
 private:
+    void HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) override;
     static LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
     void HookWndProc(HWND wnd, TMessage& message);
@@ -52,6 +55,10 @@ private:
     THookTarget FTarget = htControl;
     TWinControl* FControl = nullptr;
     HWND FHookedWnd = nullptr;
+    // The control of our own class whose procedure hands this component its
+    // messages, and how a message goes on from here; null when subclassed.
+    TWinControl* FHookedControl = nullptr;
+    TMessagePassOn* FPassOn = nullptr;
     // The window's procedure right after this component hooked it; another
     // one there at the unhook was put over it by someone else.
     LONG_PTR FHookedProc = 0;
