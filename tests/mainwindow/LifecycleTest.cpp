@@ -335,19 +335,19 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
 }
 
 TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
-    // The catalogue build fails after the list was read (a name the menu
-    // item needs is taken): the list in memory is the file's, so the
-    // close-time save writes it once, not merged with the file again.
+    // The catalogue build fails after the list was read (the tree takes no
+    // item): the list in memory is the file's, so the close-time save
+    // writes it once, not merged with the file again.
     const std::string a = folder.File("a.txt");
     const std::string list = folder.File("default.dvn", a + "\r\n");
     MessageBoxRecorder boxes;
     NewForm();
-    auto blocker = std::make_unique<TComponent>(form.get());
-    blocker->SetName("mn0");
+    auto refusal = std::make_unique<TreeInsertRefusal>(0);
+    ASSERT_TRUE(refusal->Ok());
     form->DoCreate();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "the build error is reported";
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
-    blocker.reset();
+    refusal.reset();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
 }
