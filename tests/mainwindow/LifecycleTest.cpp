@@ -290,13 +290,15 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     form->FRegistList->Add(a);
     const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, TRUE);
-    EXPECT_TRUE(form->FSessionEnding);
     EXPECT_EQ(List(), a + "\r\n") << "saved during the query";
     // The log-off was cancelled elsewhere; the user changes the list and
-    // closes: the close query saves, and so does the destruction.
-    DeleteFileW(Wide(folder / "default.dvn").c_str());
+    // closes: the close query saves, now that the logon was said to end
+    // (the file it wrote is gone, so only a save makes it again), and so
+    // does the destruction.
+    ASSERT_TRUE(DeleteFileW(Wide(folder / "default.dvn").c_str()));
     form->FRegistList->Clear();
     form->Close();
+    EXPECT_TRUE(FileExists(folder / "default.dvn")) << "the close query saved";
     EXPECT_EQ(List(), "");
     const std::string b = folder.File("b.txt");
     form->FRegistList->Add(b);
