@@ -32,8 +32,8 @@ protected:
     void HookedWndProc(HWND wnd, TMessage& message) override {
         if (message.Msg == kProbe) {
             ++Probes;
-            // A stub saved as its own previous procedure would recurse
-            // without end: count the second pass and stop there.
+            // A hook that found itself as its own previous procedure would
+            // recurse without end: count the second pass and stop there.
             if (FDepth > 0)
                 return;
         }
