@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/Handles.h"
+#include "platform/Threads.h"
 #include "platform/UiThread.h"
 #include "platform/Unicode.h"
 
@@ -101,26 +102,6 @@ struct TFolderWatchState {
 namespace {
 
 using TStatePtr = std::shared_ptr<TFolderWatchState>;
-
-DWORD WINAPI ThreadMain(LPVOID param) {
-    const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(param));
-    // No exception may leave a thread procedure; the bodies handle their own.
-    try {
-        (*body)();
-    } catch (...) {
-    }
-    return 0;
-}
-
-// Runs `body` on a new thread; an empty handle when the system refuses one.
-KernelHandle StartThread(std::function<void()> body) {
-    auto* param = new std::function<void()>(std::move(body));
-    HANDLE thread = CreateThread(nullptr, kThreadStack, ThreadMain, param,
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread)
-        delete param;
-    return KernelHandle(thread);
-}
 
 bool RunningOnWine() {
     static const bool wine = [] {
@@ -350,7 +331,7 @@ TWatchGroup* RoomFor(const TStatePtr& state) {
     auto group = std::make_shared<TWatchGroup>();
     if (!group->Wake)
         return nullptr;
-    group->Thread = StartThread([state, group] { RunGroup(state, *group); });
+    group->Thread = StartThread([state, group] { RunGroup(state, *group); }, kThreadStack);
     if (!group->Thread)
         return nullptr;
     state->Groups.push_back(group);
@@ -470,7 +451,7 @@ bool QueueOpening(const TStatePtr& state, const TRootPtr& root) {
         return true;
     }
     state->OpenQueues[volume].push_back(root);
-    if (StartThread([state, volume] { RunOpener(state, volume); }))
+    if (StartThread([state, volume] { RunOpener(state, volume); }, kThreadStack))
         return true;
     state->OpenQueues.erase(volume);
     return false;

@@ -1,28 +1,13 @@
 #include "catalogue/IconFetcher.h"
 
-#include <map>
-
 #include "catalogue/IconCache.h"
 #include "catalogue/IconPictures.h"
-#include "platform/Guarded.h"
 #include "platform/ImgList.h"
 #include "platform/UiThread.h"
 
-namespace {
-
-// The fetchers waiting for their hand-over timer, by timer. A thread timer
-// needs no window; its procedure finds its fetcher here (user-interface
-// thread only).
-std::map<UINT_PTR, TIconFetcher*>& HandOvers() {
-    static std::map<UINT_PTR, TIconFetcher*> waiting;
-    return waiting;
-}
-
-} // namespace
-
 TIconFetcher::TIconFetcher(TImageList* images)
     : FPictures(std::make_shared<TIconPictures>(images->Width(), images->Height())),
-      FImages(images, FPictures), FAlive(std::make_shared<char>()) {
+      FImages(images, FPictures), FSelf(std::make_shared<TIconFetcher*>(this)) {
     StartUiThreadQueue();
     // The worker tells of results from its own thread, never once its
     // destruction has begun (which comes first in the fetcher's); the slice
@@ -31,6 +16,7 @@ TIconFetcher::TIconFetcher(TImageList* images)
 }
 
 TIconFetcher::~TIconFetcher() {
+    *FSelf = nullptr;
     CancelHandOver();
     FWorker.reset();
 }
@@ -117,36 +103,23 @@ bool TIconFetcher::Idle() const {
 void TIconFetcher::ScheduleHandOver() {
     if (FHandOver)
         return;
-    FHandOver = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, HandOverTimer);
-    if (FHandOver)
-        HandOvers()[FHandOver] = this;
-}
-
-void TIconFetcher::CancelHandOver() {
-    if (!FHandOver)
-        return;
-    KillTimer(nullptr, FHandOver);
-    HandOvers().erase(FHandOver);
-    FHandOver = 0;
-}
-
-void CALLBACK TIconFetcher::HandOverTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    Guarded(nullptr, [id] {
-        KillTimer(nullptr, id);
-        const auto waiting = HandOvers().find(id);
-        if (waiting == HandOvers().end())
-            return; // its fetcher is gone
-        TIconFetcher* self = waiting->second;
-        HandOvers().erase(waiting);
-        self->FHandOver = 0;
-        self->Flush();
+    FHandOver = PostToUiThreadAfter(0, [this] {
+        FHandOver = 0;
+        Flush();
     });
 }
 
+void TIconFetcher::CancelHandOver() {
+    CancelUiThreadWork(FHandOver);
+    FHandOver = 0;
+}
+
 bool TIconFetcher::PostSlice() {
-    return PostToUiThread([this, alive = std::weak_ptr<char>(FAlive)] {
-        if (!alive.expired())
-            ApplySlice();
+    const std::weak_ptr<TIconFetcher*> self = FSelf;
+    return PostToUiThread([self] {
+        const auto alive = self.lock();
+        if (alive && *alive)
+            (*alive)->ApplySlice();
     });
 }
 

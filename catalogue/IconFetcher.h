@@ -71,7 +71,6 @@ private:
     // the paths the new catalogue does not hold.
     void StartNewCatalogue();
     using SharedText = std::shared_ptr<const std::string>;
-    static void CALLBACK HandOverTimer(HWND, UINT, UINT_PTR id, DWORD);
     void ScheduleHandOver();
     void CancelHandOver();
     // Asks for a slice on the user-interface thread; false when it cannot.
@@ -87,11 +86,11 @@ private:
     std::deque<TIconWorker::Request> FPending;
     // Since the list was last emptied; the requests share the type's text.
     std::map<std::string, SharedText> FTypesAsked;
-    unsigned FCatalogue = 0;     // the worker's number for the list's contents
-    UINT_PTR FHandOver = 0;      // the timer that hands FPending over
-    bool FForgetPending = false; // the list was emptied since the last hand-over
-    // Alive as long as the fetcher: slices posted to the user-interface
-    // thread run only while it is.
-    std::shared_ptr<char> FAlive;
+    unsigned FCatalogue = 0;          // the worker's number for the list's contents
+    unsigned long long FHandOver = 0; // the queued work that hands FPending over
+    bool FForgetPending = false;      // the list was emptied since the last hand-over
+    // Slices posted to the user-interface thread run only while the
+    // fetcher lives.
+    std::shared_ptr<TIconFetcher*> FSelf;
     std::unique_ptr<TIconWorker> FWorker; // last, so that it stops first
 };

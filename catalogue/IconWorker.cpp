@@ -8,6 +8,7 @@
 
 #include "catalogue/IconPictures.h"
 #include "platform/SysUtils.h"
+#include "platform/Threads.h"
 #include "platform/Unicode.h"
 
 struct TIconWorker::Shared {
@@ -54,12 +55,9 @@ TIconWorker::TIconWorker(std::shared_ptr<TIconPictures> pictures,
                          std::function<bool()> resultsReady)
     : FShared(std::make_shared<Shared>(std::move(pictures), std::move(resultsReady))) {
     // The thread holds what it shares for as long as it runs.
-    auto held = std::make_unique<std::shared_ptr<Shared>>(FShared);
-    DWORD id = 0;
-    FThread.reset(CreateThread(nullptr, 0, ThreadProc, held.get(), 0, &id));
+    FThread = StartThread([shared = FShared] { Run(shared); });
     if (!FThread)
         throw Exception("CreateThread failed (" + IntToStr(static_cast<int>(GetLastError())) + ")");
-    held.release();
 }
 
 TIconWorker::~TIconWorker() {
@@ -120,13 +118,6 @@ void TIconWorker::WithCache(const std::function<void(TIconCache&)>& use) const {
 }
 
 // ------------------------------------------------------------ worker thread
-
-DWORD WINAPI TIconWorker::ThreadProc(void* parameter) {
-    const std::unique_ptr<std::shared_ptr<Shared>> shared(
-        static_cast<std::shared_ptr<Shared>*>(parameter));
-    Run(*shared);
-    return 0;
-}
 
 void TIconWorker::Run(const std::shared_ptr<Shared>& shared) {
     // No exception may leave a thread procedure.

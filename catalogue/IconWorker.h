@@ -57,7 +57,6 @@ public:
 
 private:
     struct Shared;
-    static DWORD WINAPI ThreadProc(void* parameter);
     static void Run(const std::shared_ptr<Shared>& shared);
     static void Work(Shared& shared);
     // The picture for the request, from the cache or the shell.

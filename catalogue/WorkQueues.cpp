@@ -12,7 +12,7 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "platform/Handles.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -64,11 +64,6 @@ namespace {
 
 using TStatePtr = std::shared_ptr<TWorkQueuesState>;
 
-struct TThreadStart {
-    TStatePtr State;
-    std::string Key; // the key the thread serves now
-};
-
 // A group nobody serves or waits in goes.
 void ForgetIfUnused(TWorkQueuesState& state, TGroups::iterator group) {
     if (group->second.Threads == 0 && group->second.Waiting.empty())
@@ -119,36 +114,24 @@ bool NextWork(TWorkQueuesState& state, std::string& key, TWork& work) {
     return false;
 }
 
-DWORD WINAPI QueueThread(LPVOID param) {
-    // No exception may leave a thread procedure.
-    try {
-        const std::unique_ptr<TThreadStart> start(static_cast<TThreadStart*>(param));
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        TWork work;
-        while (NextWork(*start->State, start->Key, work)) {
-            try {
-                work();
-            } catch (...) {
-            }
-            // What the work held goes now, not when the next work comes.
-            work = nullptr;
+void ServeQueues(const TStatePtr& state, std::string key) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TWork work;
+    while (NextWork(*state, key, work)) {
+        try {
+            work();
+        } catch (...) {
         }
-        if (SUCCEEDED(com))
-            CoUninitialize();
-    } catch (...) {
+        // What the work held goes now, not when the next work comes.
+        work = nullptr;
     }
-    return 0;
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 // Under the state's lock: the thread waits for it before it looks at a queue.
-bool StartThread(const TStatePtr& state, const std::string& key) {
-    auto start = std::make_unique<TThreadStart>(TThreadStart{state, key});
-    const KernelHandle thread(CreateThread(nullptr, kThreadStack, QueueThread, start.get(),
-                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    if (!thread)
-        return false;
-    start.release();
-    return true;
+bool StartServer(const TStatePtr& state, const std::string& key) {
+    return static_cast<bool>(StartThread([state, key] { ServeQueues(state, key); }, kThreadStack));
 }
 
 } // namespace
@@ -211,7 +194,7 @@ bool Enqueue(const TStatePtr& statePtr, const std::string& key, std::string grou
             wake = true;
             return true;
         }
-        if (group->second.Threads < state.Cap && StartThread(statePtr, key)) {
+        if (group->second.Threads < state.Cap && StartServer(statePtr, key)) {
             ++group->second.Threads;
             return true;
         }

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include <commctrl.h>
+
 #include "platform/Guarded.h"
 #include "platform/UiThread.h"
 #include "platform/Unicode.h"
@@ -65,26 +67,6 @@ private:
     HWND FActive;
     TTaskWindowList FList;
 };
-
-class MainWindowHooked {
-public:
-    explicit MainWindowHooked(TApplication::TWindowHook hook)
-        : FId(Application->HookMainWindow(std::move(hook))) {}
-    ~MainWindowHooked() { Application->UnhookMainWindow(FId); }
-    MainWindowHooked(const MainWindowHooked&) = delete;
-    MainWindowHooked& operator=(const MainWindowHooked&) = delete;
-
-private:
-    int FId;
-};
-
-LONG_PTR SetDialogProc(HWND wnd, LONG_PTR proc) {
-    return SetWindowLongPtrW(wnd, GWLP_WNDPROC, proc);
-}
-
-LRESULT CallDialogProc(WNDPROC proc, HWND wnd, const TMessage& m) {
-    return CallWindowProcW(proc, wnd, m.Msg, m.WParam, m.LParam);
-}
 
 } // namespace
 
@@ -159,14 +141,10 @@ TSelectFolderDialog::TSelectFolderDialog(TComponent* owner) : TComponent(owner) 
     FOwnerWnd = ownerControl ? ownerControl->Handle() : Application->Handle();
     FRootFolder = sfDesktop;
     FOptions = {bifReturnOnlyFSDirs};
-    // Should the folder info fail, the stub is freed with its member.
-    FDlgInstance.reset(
-        MakeObjectInstance([this](HWND wnd, TMessage& message) { MainWndProc(wnd, message); }));
     FFolderInfo = std::make_unique<TSHFolderInfo>();
 }
 
 TSelectFolderDialog::~TSelectFolderDialog() {
-    FDlgInstance.reset();
     FFolderInfo.reset();
 }
 
@@ -200,7 +178,6 @@ bool TSelectFolderDialog::DoExecute() {
     PidlHandle chosen;
     {
         TaskWindowsDisabled disabled;
-        MainWindowHooked hooked([this](TMessage& message) { return MessageHook(message); });
         const TModalLoopScope modal;
         chosen = FFolderInfo->Own(SHBrowseForFolderW(&info));
     }
@@ -241,10 +218,6 @@ bool TSelectFolderDialog::DoValidateFailed(const std::string& failedFolder) {
     if (OnValidateFailed)
         OnValidateFailed(this, failedFolder, canClose);
     return canClose;
-}
-
-bool TSelectFolderDialog::MessageHook(TMessage&) {
-    return false;
 }
 
 void TSelectFolderDialog::EnableOK(bool value) {
@@ -289,8 +262,9 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
     switch (msg) {
     case BFFM_INITIALIZED:
         FDialogWnd = wnd;
-        FOldDlgProc = reinterpret_cast<WNDPROC>(
-            SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(FDlgInstance.get())));
+        // From here on the dialog's messages pass through MainWndProc.
+        if (!SetWindowSubclass(wnd, DialogProc, 0, reinterpret_cast<DWORD_PTR>(this)))
+            FDialogWnd = nullptr;
         try {
             SetSelectDir(FSelectDir);
         } catch (const ESelFDlgException&) {
@@ -310,8 +284,18 @@ int TSelectFolderDialog::BrowseMessage(HWND wnd, UINT msg, LPARAM lParam) {
     }
 }
 
+LRESULT CALLBACK TSelectFolderDialog::DialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                 UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<TSelectFolderDialog*>(data);
+    TMessage message{msg, wParam, lParam, 0};
+    // An error is shown and the dialog goes on.
+    return Guarded(self, LRESULT{0}, [&] {
+        self->MainWndProc(wnd, message);
+        return message.Result;
+    });
+}
+
 void TSelectFolderDialog::MainWndProc(HWND, TMessage& message) {
-    // The stub that calls this guards it.
     WndProc(message);
 }
 
@@ -332,8 +316,8 @@ void TSelectFolderDialog::WndProc(TMessage& message) {
 }
 
 void TSelectFolderDialog::DefaultHandler(TMessage& message) {
-    if (FDialogWnd && FOldDlgProc)
-        message.Result = CallDialogProc(FOldDlgProc, FDialogWnd, message);
+    if (FDialogWnd)
+        message.Result = DefSubclassProc(FDialogWnd, message.Msg, message.WParam, message.LParam);
 }
 
 void TSelectFolderDialog::WMCommand(TMessage& message) {
@@ -346,21 +330,22 @@ void TSelectFolderDialog::WMCommand(TMessage& message) {
 
 void TSelectFolderDialog::WMDestroy(TMessage& message) {
     const HWND wnd = FDialogWnd;
-    const WNDPROC oldProc = FOldDlgProc;
-    if (!wnd || !oldProc)
+    if (!wnd)
         return;
     // A failing OnClose is shown; the browser's own procedure comes back
     // all the same.
     Guarded(this, [this] { DoClose(); });
-    SetDialogProc(wnd, reinterpret_cast<LONG_PTR>(oldProc));
+    RemoveWindowSubclass(wnd, DialogProc, 0);
     FDialogWnd = nullptr;
     // The browser frees what it holds for the window on this message.
-    message.Result = CallDialogProc(oldProc, wnd, message);
+    message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
 }
 
 void TSelectFolderDialog::WMNCDestroy(TMessage& message) {
     const HWND wnd = FDialogWnd;
     FDialogWnd = nullptr;
-    if (wnd && FOldDlgProc)
-        message.Result = CallDialogProc(FOldDlgProc, wnd, message);
+    if (!wnd)
+        return;
+    RemoveWindowSubclass(wnd, DialogProc, 0);
+    message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
 }

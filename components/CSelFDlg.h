@@ -171,11 +171,13 @@ protected:
     virtual void DoFolderChange();
     virtual bool DoValidateFailed(const std::string& failedFolder);
     virtual void WndProc(TMessage& message);
-    virtual bool MessageHook(TMessage& message);
     virtual void DefaultHandler(TMessage& message);
 
 private:
     int BrowseMessage(HWND wnd, UINT msg, LPARAM lParam);
+    // The open dialog's subclass: hands each message to MainWndProc.
+    static LRESULT CALLBACK DialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR data);
     void MainWndProc(HWND wnd, TMessage& message);
     void WMCommand(TMessage& message);
     void WMDestroy(TMessage& message);
@@ -191,7 +193,5 @@ private:
     std::string FPrompt;
     std::string FStatusText;
     wchar_t FDisplayName[MAX_PATH + 1] = {};
-    WNDPROC FOldDlgProc = nullptr;
-    ObjectInstanceHandle FDlgInstance;
     std::unique_ptr<TSHFolderInfo> FFolderInfo;
 };

@@ -1,26 +1,35 @@
 #include "components/CTLHOOK.h"
 
-#include <algorithm>
 #include <utility>
 
-TControlHook::TControlHook(TComponent* owner) : TComponent(owner) {
-    FHookInstance.reset(
-        MakeObjectInstance([this](HWND wnd, TMessage& message) { HookWndProc(wnd, message); }));
-    FUtilWnd.reset(
-        AllocateHWnd([this](HWND wnd, TMessage& message) { UtilWndProc(wnd, message); }));
+#include <commctrl.h>
+
+#include "platform/Guarded.h"
+#include "platform/UiThread.h"
+
+namespace {
+
+// Stands in the window's chain where a component was, for as long as the
+// window lives; see TControlHook::Unhook.
+LRESULT CALLBACK RelayProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                           DWORD_PTR) {
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(wnd, RelayProc, id);
+    return DefSubclassProc(wnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+TControlHook::TControlHook(TComponent* owner)
+    : TComponent(owner), FSelf(std::make_shared<TControlHook*>(this)) {
+    StartUiThreadQueue(); // where the re-hook requests go
     FTarget = htControl;
     FHookedWnd = nullptr;
 }
 
 TControlHook::~TControlHook() {
+    *FSelf = nullptr;
     SetHooked(false);
-    FUtilWnd.reset();
-    FHookInstance.reset();
-}
-
-std::vector<TControlHook*>& TControlHook::HookedComponents() {
-    static std::vector<TControlHook*> hooks;
-    return hooks;
 }
 
 void TControlHook::Loaded() {
@@ -30,6 +39,11 @@ void TControlHook::Loaded() {
 
 void TControlHook::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
+    if (operation == opRemove && component != nullptr && component == FHookedControl) {
+        // Its window went before it, and took the hook along.
+        FHookedControl = nullptr;
+        FHookedWnd = nullptr;
+    }
     if (operation == opRemove && component != nullptr && component == FControl)
         TargetNotify(trControlRemoved);
 }
@@ -58,9 +72,10 @@ void TControlHook::TargetNotify(TTargetReason reason) {
 }
 
 void TControlHook::HookedWndProc(HWND wnd, TMessage& message) {
-    message.Result =
-        FOldWndProc ? CallWindowProcW(FOldWndProc, wnd, message.Msg, message.WParam, message.LParam)
-                    : DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
+    if (FPassOn)
+        (*FPassOn)(message);
+    else
+        message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
 }
 
 TWinControl* TControlHook::GetHookTarget() const {
@@ -85,70 +100,85 @@ void TControlHook::SetHooked(bool enable) {
                 throw Exception("フック先を特定できません。");
             return;
         }
-        // Never hook one window twice: the stub would become its own
-        // previous procedure. A re-hook request that finds the window
-        // already hooked (the target was set again meanwhile) does nothing.
+        // A re-hook request that finds the window already hooked (the
+        // target was set again meanwhile) does nothing.
         if (FHookedWnd == wnd && IsWindow(wnd))
             return;
         SetHooked(false);
         target->FreeNotification(this);
-        FOldWndProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHookInstance.get())));
+        if (target->HasOwnClassWindow()) {
+            target->AddMessageHook(this);
+            FHookedControl = target;
+            FHookedWnd = wnd;
+            return;
+        }
+        if (!SetWindowSubclass(wnd, HookProc, reinterpret_cast<UINT_PTR>(this),
+                               reinterpret_cast<DWORD_PTR>(this)))
+            throw Exception("SetWindowSubclass failed");
         FHookedWnd = wnd;
-        HookedComponents().push_back(this);
+        FHookedProc = GetWindowLongPtrW(wnd, GWLP_WNDPROC);
         return;
     }
     if (!FHookedWnd)
         return;
     HWND wnd = std::exchange(FHookedWnd, nullptr);
-    auto& hooks = HookedComponents();
-    hooks.erase(std::remove(hooks.begin(), hooks.end(), this), hooks.end());
-    // Only the target's own window is given back; reading the handle must
-    // not make a new window just to compare it.
-    if (IsWindow(wnd) && target && target->HandleAllocated() && target->Handle() == wnd)
+    if (TWinControl* control = std::exchange(FHookedControl, nullptr)) {
+        control->RemoveMessageHook(this);
+        return;
+    }
+    // A window that no longer belongs to the target is forgotten all the
+    // same; one that is gone has taken the hook with it.
+    if (IsWindow(wnd))
         Unhook(wnd);
 }
 
 void TControlHook::Unhook(HWND wnd) {
-    const auto stub = reinterpret_cast<LONG_PTR>(FHookInstance.get());
-    if (GetWindowLongPtrW(wnd, GWLP_WNDPROC) == stub) {
-        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOldWndProc));
-        return;
+    const auto id = reinterpret_cast<UINT_PTR>(this);
+    // A procedure of someone else's was put over the chain and calls it as
+    // its previous one. Were the chain to end here, the window's own
+    // procedure would be put back over that one: a relay keeps the chain
+    // until the window is gone.
+    if (GetWindowLongPtrW(wnd, GWLP_WNDPROC) != FHookedProc)
+        SetWindowSubclass(wnd, RelayProc, id, 0);
+    RemoveWindowSubclass(wnd, HookProc, id);
+}
+
+LRESULT CALLBACK TControlHook::HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR id, DWORD_PTR self) {
+    auto* hook = reinterpret_cast<TControlHook*>(self);
+    if (msg == WM_NCDESTROY) {
+        // The window goes: nothing of it is left to unhook.
+        if (hook->FHookedWnd == wnd)
+            hook->FHookedWnd = nullptr;
+        RemoveWindowSubclass(wnd, HookProc, id);
+        return DefSubclassProc(wnd, msg, wParam, lParam);
     }
-    // Another component hooked the window after this one: it calls this
-    // stub as its previous procedure, so it gets this one's predecessor.
-    for (TControlHook* other : HookedComponents()) {
-        if (other->FHookedWnd == wnd && other->FOldWndProc == FHookInstance.get()) {
-            other->FOldWndProc = FOldWndProc;
-            return;
-        }
-    }
-    // A procedure of someone else's sits on top and calls this stub: the
-    // stub stays in the chain as a plain relay to the previous procedure
-    // until the window is gone, and this component takes a fresh stub.
-    const WNDPROC relay = FHookInstance.release();
-    const WNDPROC previous = FOldWndProc;
-    SetObjectInstanceMethod(relay, [relay, previous](HWND w, TMessage& m) {
-        m.Result = CallWindowProcW(previous, w, m.Msg, m.WParam, m.LParam);
-        if (m.Msg == WM_NCDESTROY)
-            FreeObjectInstance(relay);
+    TMessage message{msg, wParam, lParam, 0};
+    // An error is shown and the window goes on working.
+    return Guarded(hook, LRESULT{0}, [&] {
+        hook->HookWndProc(wnd, message);
+        return message.Result;
     });
-    FHookInstance.reset(
-        MakeObjectInstance([this](HWND w, TMessage& message) { HookWndProc(w, message); }));
+}
+
+void TControlHook::HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) {
+    // Nested messages (sent while this one is handled) bring their own.
+    TMessagePassOn* const outer = std::exchange(FPassOn, &passOn);
+    // An error is shown and the window goes on working.
+    Guarded(this, [&] { HookWndProc(wnd, message); });
+    FPassOn = outer;
 }
 
 void TControlHook::HookWndProc(HWND wnd, TMessage& message) {
     if (message.Msg == WM_DESTROY && wnd == FHookedWnd) {
         // Hook the new window only after the old one is gone.
-        PostMessageW(FUtilWnd.get(), WM_REHOOK, 0, 0);
+        const std::weak_ptr<TControlHook*> self = FSelf;
+        PostToUiThread([self] {
+            const auto alive = self.lock();
+            if (alive && *alive)
+                (*alive)->TargetNotify(trRehook);
+        });
         SetHooked(false);
     }
     HookedWndProc(wnd, message);
-}
-
-void TControlHook::UtilWndProc(HWND wnd, TMessage& message) {
-    // The utility window's procedure guards this: an error is shown.
-    if (message.Msg == WM_REHOOK)
-        TargetNotify(trRehook);
-    message.Result = DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
 }

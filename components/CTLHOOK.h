@@ -1,12 +1,13 @@
-// A component that takes over the window procedure of a window control, or
-// of the form found from it, and follows the window when it is re-created.
+// A component that takes over the messages of a window control, or of the
+// form found from it, and follows the window when it is re-created. A
+// window of the library's own class (every form) hands it the messages
+// through its class procedure; any other window is subclassed.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
-#include "platform/WinUtils.h"
 
 enum THookTarget : unsigned char { htControl, htForm };
 
@@ -16,10 +17,7 @@ enum TTargetReason : int {
     trRehook = 2,         // the hooked window was re-created: hook the target's window again
 };
 
-// Posted to the component's utility window: hook the target's window again.
-constexpr UINT WM_REHOOK = WM_USER + 1;
-
-class TControlHook : public TComponent {
+class TControlHook : public TComponent, private TMessageHook {
 public:
     explicit TControlHook(TComponent* owner);
     ~TControlHook() override;
@@ -47,18 +45,23 @@ protected:
     void SetHooked(bool enable);
 
 private:
+    void HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) override;
+    static LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
     void HookWndProc(HWND wnd, TMessage& message);
-    void UtilWndProc(HWND wnd, TMessage& message);
-    // Takes this component's stub out of the window's chain of procedures.
+    // Takes this component out of the window's chain of procedures.
     void Unhook(HWND wnd);
-    // Every component hooked at the moment, so that one of several hooks
-    // on one window can leave the chain without cutting off the others.
-    static std::vector<TControlHook*>& HookedComponents();
 
     THookTarget FTarget = htControl;
     TWinControl* FControl = nullptr;
-    ObjectInstanceHandle FHookInstance;
-    WNDPROC FOldWndProc = nullptr;
     HWND FHookedWnd = nullptr;
-    UtilWindowHandle FUtilWnd;
+    // The control of our own class whose procedure hands this component its
+    // messages, and how a message goes on from here; null when subclassed.
+    TWinControl* FHookedControl = nullptr;
+    TMessagePassOn* FPassOn = nullptr;
+    // The window's procedure right after this component hooked it; another
+    // one there at the unhook was put over it by someone else.
+    LONG_PTR FHookedProc = 0;
+    // A re-hook request still queued when the component goes finds nobody.
+    std::shared_ptr<TControlHook*> FSelf;
 };

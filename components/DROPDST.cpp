@@ -37,8 +37,8 @@ void TDropDst::HookedWndProc(HWND wnd, TMessage& message) {
         return;
     }
     const auto drop = reinterpret_cast<HDROP>(message.WParam);
-    // An error is shown here, not by the stub: the drop is this window's
-    // to finish, whatever the handler did.
+    // An error is shown here, not by the hook's own guard: the drop is this
+    // window's to finish, whatever the handler did.
     Guarded(this, [&] { DropFiles(drop); });
     DragFinish(drop);
     message.Result = 0;

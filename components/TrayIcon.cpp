@@ -11,8 +11,8 @@
 #include "platform/Guarded.h"
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
+#include "platform/UiThread.h"
 #include "platform/Unicode.h"
-#include "platform/WinUtils.h"
 
 namespace {
 TShellNotifyIcon ShellNotifyIcon = Shell_NotifyIconW;
@@ -75,36 +75,45 @@ TCallbackWindow* CallbackWindow() {
 // broadcast reaches top-level windows only, so a hidden one of our own
 // listens for it.
 // It lives while any tray icon does.
-struct TaskbarWatcher {
+struct TaskbarWatcher : public TWinControl {
+    TaskbarWatcher() : TWinControl(nullptr) { SetVisible(false); }
+
     static void Ensure() {
-        if (!Window())
-            Window().reset(AllocateHWnd(Handle));
+        if (!Instance()) {
+            Instance() = std::make_unique<TaskbarWatcher>();
+            Instance()->Handle();
+        }
     }
 
-    static void Release() { Window().reset(); }
+    static void Release() { Instance().reset(); }
 
-    static UtilWindowHandle& Window() {
-        static UtilWindowHandle window;
-        return window;
+    // The watcher's window; none while no tray icon lives.
+    static HWND Window() { return Instance() ? Instance()->Handle() : nullptr; }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        params.WindowClass = "TDorvaneTaskbarWatcher";
+        params.Style = WS_POPUP;
+        params.ExStyle = WS_EX_TOOLWINDOW;
     }
 
-    static void Handle(HWND wnd, TMessage& message) {
+    void WndProc(TMessage& message) override {
+        if (!Handled(message))
+            TWinControl::WndProc(message);
+    }
+
+private:
+    static std::unique_ptr<TaskbarWatcher>& Instance() {
+        static std::unique_ptr<TaskbarWatcher> instance;
+        return instance;
+    }
+
+    // The taskbar made anew; false for any other message.
+    static bool Handled(TMessage& message) {
         static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
-        if (message.Msg == WM_TIMER) { // a retry; the timer's ID is the icon's
-            const int id = static_cast<int>(message.WParam);
-            TTrayIcon* tray = FindTray(id);
-            if (!tray || !tray->FRetrying) {
-                KillTimer(wnd, message.WParam);
-            } else {
-                Guarded(tray, [tray] { tray->RetryTimer(); });
-            }
-            message.Result = 0;
-            return;
-        }
-        if (taskbarCreated == 0 || message.Msg != taskbarCreated) {
-            message.Result = DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
-            return;
-        }
+        if (taskbarCreated == 0 || message.Msg != taskbarCreated)
+            return false;
         // By ID: an icon freed by another icon's error handling is skipped.
         std::vector<int> ids;
         for (int i = 0; i < TrayIconList().Count(); ++i)
@@ -123,6 +132,7 @@ struct TaskbarWatcher {
             });
         }
         message.Result = 0;
+        return true;
     }
 };
 
@@ -471,19 +481,37 @@ void TTrayIcon::AddAgain() {
 }
 
 void TTrayIcon::StartRetrying() {
-    HWND watcher = TaskbarWatcher::Window().get();
-    if (!watcher || !SetTimer(watcher, static_cast<UINT_PTR>(FIconID), TrayRetryInterval, nullptr))
+    FRetryStart = GetTickCount();
+    if (!ScheduleRetry())
         throw ENotifyIconError(); // nothing would ever ask again
     FRetrying = true;
-    FRetryStart = GetTickCount();
+}
+
+bool TTrayIcon::ScheduleRetry() {
+    StartUiThreadQueue();
+    // By ID: the icon may be gone by the time the retry is due.
+    const int id = FIconID;
+    FRetryWork = PostToUiThreadAfter(TrayRetryInterval, [id] {
+        TTrayIcon* tray = FindTray(id);
+        if (!tray || !tray->FRetrying)
+            return;
+        tray->FRetryWork = 0;
+        Guarded(tray, [tray] { tray->RetryTimer(); });
+        // The error shown may have freed the icon; one retrying still asks
+        // again later.
+        tray = FindTray(id);
+        if (tray && tray->FRetrying && tray->FRetryWork == 0 && !tray->ScheduleRetry())
+            tray->StopRetrying();
+    });
+    return FRetryWork != 0;
 }
 
 void TTrayIcon::StopRetrying() {
     if (!FRetrying)
         return;
     FRetrying = false;
-    if (HWND watcher = TaskbarWatcher::Window().get())
-        KillTimer(watcher, static_cast<UINT_PTR>(FIconID));
+    CancelUiThreadWork(FRetryWork);
+    FRetryWork = 0;
 }
 
 bool TTrayIcon::TryAddAgain() {

@@ -155,7 +155,9 @@ private:
     void StopRetrying();
     // One retry; false while the shell still refuses.
     bool TryAddAgain();
-    // The retry timer: adds, or gives up once the period has passed.
+    // Asks for the next retry; false when it cannot be had.
+    bool ScheduleRetry();
+    // One retry when it is due: adds, or gives up once the period has passed.
     void RetryTimer();
     // No click pending any more, and no wait left running for one.
     void CancelClick();
@@ -179,4 +181,5 @@ private:
     bool FTipCleared = false;
     bool FRetrying = false;
     DWORD FRetryStart = 0;
+    unsigned long long FRetryWork = 0; // the next retry, queued
 };

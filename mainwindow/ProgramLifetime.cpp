@@ -6,13 +6,11 @@
 #include "launch/ShellLink.h"
 #include "platform/UiThread.h"
 #include "components/TrayIcon.h"
-#include "platform/WinUtils.h"
 
 TProgramLifetime::TProgramLifetime() {
     // A piece that cannot start is reported; it is made again when first
     // needed, and its error shows there if it still cannot.
     StartComApartment();
-    StartObjectInstances();
     Guarded(nullptr, [] { StartPopupOwner(); });
     Guarded(nullptr, [] { StartUiThreadQueue(); });
 }
@@ -25,6 +23,5 @@ TProgramLifetime::~TProgramLifetime() {
     Guarded(nullptr, [] { StopCallbackWindow(); });
     Guarded(nullptr, [] { StopUiThreadQueue(); });
     Guarded(nullptr, [] { StopPopupOwner(); });
-    Guarded(nullptr, [] { StopObjectInstances(); });
     StopComApartment();
 }

@@ -196,8 +196,10 @@ TMenuItem* TFmMein::MakeCatalogueItem(const TCatalogueRow& row) {
     item->Enabled = row.Kind != TCatalogueRowKind::RootsCutEntry;
     if (row.Launches())
         item->OnClick = [this](TObject* sender) { LaunchItemClick(sender); };
+    // The index keeps the names unique: every item goes before the numbering
+    // starts again at 0.
     if (const char* prefix = row.NamePrefix())
-        item->SetName(prefix + IntToStr(row.Index));
+        item->SetNumberedName(prefix + IntToStr(row.Index));
     item->Tag = row.Index;
     return item;
 }

@@ -253,7 +253,6 @@ public:
     std::unique_ptr<TStringList> FRegistList;
     std::string FCandidate;
     bool FRegistered = true;
-    bool FSessionEnding = false;
     std::string FStartupFile;
 
 protected:
@@ -418,4 +417,6 @@ private:
     // What work handed back to this thread finds of the form: null once it
     // is gone.
     std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);
+    // The logon is ending: the close query saves.
+    bool FSessionEnding = false;
 };

@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-#include "platform/Handles.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -12,27 +12,20 @@ struct TBoundedCall {
     std::exception_ptr Error;
 };
 
-DWORD WINAPI BoundedThread(LPVOID param) {
-    const std::unique_ptr<std::shared_ptr<TBoundedCall>> call(
-        static_cast<std::shared_ptr<TBoundedCall>*>(param));
-    // No exception may leave a thread procedure: it is kept for the caller.
-    try {
-        (*call)->Work();
-    } catch (...) {
-        (*call)->Error = std::current_exception();
-    }
-    return 0;
-}
-
 } // namespace
 
 bool RunWithin(DWORD milliseconds, std::function<void()> work) {
     auto call = std::make_shared<TBoundedCall>();
     call->Work = std::move(work);
-    auto* param = new std::shared_ptr<TBoundedCall>(call);
-    const KernelHandle thread(CreateThread(nullptr, 0, BoundedThread, param, 0, nullptr));
+    const KernelHandle thread = StartThread([call] {
+        // Kept for the caller, who raises it again.
+        try {
+            call->Work();
+        } catch (...) {
+            call->Error = std::current_exception();
+        }
+    });
     if (!thread) {
-        delete param;
         call->Work();
         return true;
     }

@@ -75,10 +75,18 @@ void TComponent::SetName(const std::string& name) {
             FOwner->Links().Names.emplace(NameHash(name), this);
     }
     FName = name;
+    FNameNumbered = false;
+}
+
+void TComponent::SetNumberedName(std::string name) {
+    if (FOwner)
+        FOwner->ForgetName(this);
+    FName = std::move(name);
+    FNameNumbered = true;
 }
 
 void TComponent::ForgetName(TComponent* component) {
-    if (component->FName.empty())
+    if (component->FName.empty() || component->FNameNumbered)
         return;
     auto& names = Links().Names;
     const auto range = names.equal_range(NameHash(component->FName));

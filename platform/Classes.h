@@ -41,6 +41,10 @@ public:
     const std::string& Name() const { return FName; }
     // Names are unique (ignoring case) among the owner's components.
     void SetName(const std::string& name);
+    // A name its maker keeps unique by a numbering of its own (the
+    // catalogue's menu items, tens of thousands of them): kept here only,
+    // not among the owner's names, so FindComponent does not find it.
+    void SetNumberedName(std::string name);
 
     int ComponentCount() const;
     TComponent* Components(int index) const;
@@ -92,6 +96,7 @@ private:
     TComponent* FNextSibling = nullptr;
     std::string FName;
     TComponentState FComponentState = 0;
+    bool FNameNumbered = false; // set by SetNumberedName: not among the owner's names
     std::unique_ptr<TLinks> FLinks;
 };
 

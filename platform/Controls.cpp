@@ -399,13 +399,53 @@ bool TWinControl::ContextMenuFor(HWND window, LPARAM at) {
 LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
     // An error is shown and the window goes on working.
-    Guarded(this, [&] { WndProc(message); });
+    Guarded(this, [&] {
+        if (FMessageHooks.empty()) {
+            WndProc(message);
+            return;
+        }
+        TMessagePassOn(this, hwnd, FMessageHooks).Run(message);
+    });
     if (msg == WM_NCDESTROY) {
         Detach(hwnd);
         if (FHandle == hwnd)
             FHandle = nullptr;
     }
     return message.Result;
+}
+
+bool TWinControl::HasOwnClassWindow() {
+    return Handle() && !FDefWndProc;
+}
+
+void TWinControl::AddMessageHook(TMessageHook* hook) {
+    if (hook && !HasMessageHook(hook))
+        FMessageHooks.push_back(hook);
+}
+
+void TWinControl::RemoveMessageHook(TMessageHook* hook) {
+    FMessageHooks.erase(std::remove(FMessageHooks.begin(), FMessageHooks.end(), hook),
+                        FMessageHooks.end());
+}
+
+bool TWinControl::HasMessageHook(const TMessageHook* hook) const {
+    return std::find(FMessageHooks.begin(), FMessageHooks.end(), hook) != FMessageHooks.end();
+}
+
+void TMessagePassOn::operator()(TMessage& message) {
+    Run(message);
+}
+
+void TMessagePassOn::Run(TMessage& message) {
+    // A hook removed while the message is on its way is passed over.
+    while (FNext > 0) {
+        TMessageHook* hook = FChain[--FNext];
+        if (FControl->HasMessageHook(hook)) {
+            hook->HookMessage(FWnd, message, *this);
+            return;
+        }
+    }
+    FControl->WndProc(message);
 }
 
 LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

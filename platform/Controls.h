@@ -42,6 +42,21 @@ struct TCreateParams {
     DWORD ExStyle = 0;
 };
 
+class TMessagePassOn;
+
+// Sees the messages of a control's window ahead of the control itself, when
+// the window is of this library's own class: the class procedure hands them
+// over, and nothing is subclassed (under Wine every message to a subclassed
+// window costs far more, and the main form gets one for each tree item).
+class TMessageHook {
+public:
+    // Handles `message`, and hands it on with `passOn` unless done with it.
+    virtual void HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) = 0;
+
+protected:
+    ~TMessageHook() = default;
+};
+
 class TWinControl : public TComponent {
 public:
     explicit TWinControl(TComponent* owner);
@@ -99,6 +114,14 @@ public:
     // The control whose window this is, for windows made by this library.
     static TWinControl* FromHandle(HWND hwnd);
 
+    // True when the window (made if need be) is of this library's own class,
+    // whose procedure takes message hooks.
+    bool HasOwnClassWindow();
+    // The newest hook sees a message first. A hook stays with the control,
+    // whichever window it has, until it is removed.
+    void AddMessageHook(TMessageHook* hook);
+    void RemoveMessageHook(TMessageHook* hook);
+
 protected:
     virtual void CreateParams(TCreateParams& params);
     // After the window exists: set up what needs the handle.
@@ -134,8 +157,12 @@ private:
     void ApplyDesignBounds();
     void RescaleChildren();
 
+    friend class TMessagePassOn;
+    bool HasMessageHook(const TMessageHook* hook) const;
+
     TWinControl* FParent = nullptr;
     std::vector<TWinControl*> FChildren;
+    std::vector<TMessageHook*> FMessageHooks; // oldest first
     HWND FHandle = nullptr;
     WNDPROC FDefWndProc = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -145,4 +172,23 @@ private:
     bool FVisible = true;
     bool FEnabled = true;
     TFont FFont;
+};
+
+// Hands a hooked message on to the hook before (older than) the one it was
+// given to, or to the control itself after the oldest.
+class TMessagePassOn {
+public:
+    void operator()(TMessage& message);
+
+private:
+    friend class TWinControl;
+    TMessagePassOn(TWinControl* control, HWND wnd, std::vector<TMessageHook*> chain)
+        : FControl(control), FWnd(wnd), FChain(std::move(chain)), FNext(FChain.size()) {}
+    // Runs the next hook still on the control, or the control itself.
+    void Run(TMessage& message);
+
+    TWinControl* FControl;
+    HWND FWnd;
+    std::vector<TMessageHook*> FChain; // as the message found them
+    size_t FNext;                      // the hooks below this one are still to run
 };

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include "platform/Forms.h"
@@ -29,38 +30,25 @@ const int kButtonIdsByType[][3] = {
     {IDRETRY, IDCANCEL, 0},       // MB_RETRYCANCEL
 };
 
-const wchar_t* const kEscapeAnswerProp = L"DorvaneEscapeAnswer";
-const wchar_t* const kOldProcProp = L"DorvaneBoxProc";
-
 // Turns Esc (a Cancel command from the dialog manager) into the answer the
-// request asks for.
-LRESULT EscapeMessage(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
-    const auto oldProc = reinterpret_cast<WNDPROC>(GetPropW(box, kOldProcProp));
-    if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED &&
-        GetDlgItem(box, IDCANCEL) == nullptr) {
-        EndDialog(box, reinterpret_cast<INT_PTR>(GetPropW(box, kEscapeAnswerProp)));
-        return 0;
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
-        RemovePropW(box, kOldProcProp);
-        RemovePropW(box, kEscapeAnswerProp);
-    }
-    return CallWindowProcW(oldProc, box, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return Guarded(nullptr, LRESULT{0}, [&] { return EscapeMessage(box, msg, wParam, lParam); });
+// request asks for, which the box's subclass holds.
+LRESULT CALLBACK EscapeProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                            DWORD_PTR escapeAnswer) {
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(box, EscapeProc, id);
+    return Guarded(nullptr, LRESULT{0}, [&]() -> LRESULT {
+        if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED &&
+            GetDlgItem(box, IDCANCEL) == nullptr) {
+            EndDialog(box, static_cast<INT_PTR>(escapeAnswer));
+            return 0;
+        }
+        return DefSubclassProc(box, msg, wParam, lParam);
+    });
 }
 
 void PlaceAndLabel(HWND box, const TMessageBoxRequest& request) {
-    if (request.EscapeAnswer != 0) {
-        SetPropW(box, kEscapeAnswerProp,
-                 reinterpret_cast<HANDLE>(static_cast<INT_PTR>(request.EscapeAnswer)));
-        SetPropW(box, kOldProcProp,
-                 reinterpret_cast<HANDLE>(
-                     SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EscapeProc))));
-    }
+    if (request.EscapeAnswer != 0)
+        SetWindowSubclass(box, EscapeProc, 0, static_cast<DWORD_PTR>(request.EscapeAnswer));
     const UINT kind = request.Type & MB_TYPEMASK;
     if (kind < sizeof kButtonIdsByType / sizeof kButtonIdsByType[0]) {
         for (size_t i = 0; i < request.ButtonTexts.size() && i < 3; ++i) {

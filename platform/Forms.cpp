@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Guarded.h"
+#include "platform/UiThread.h"
 #include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
@@ -19,6 +20,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
+    *FSelf = nullptr;
     // The window goes after the icons it shows: it lets go of them first.
     if (HandleAllocated()) {
         SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
@@ -31,7 +33,13 @@ TForm::~TForm() {
 }
 
 void TForm::Release() {
-    PostMessageW(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(this));
+    StartUiThreadQueue();
+    const std::weak_ptr<TForm*> self = FSelf;
+    PostToUiThread([self] {
+        const auto alive = self.lock();
+        if (alive && *alive)
+            delete *alive;
+    });
 }
 
 void TForm::CreateParams(TCreateParams& params) {
@@ -176,22 +184,6 @@ void ReportException(TObject* sender) noexcept {
 
 // ----------------------------------------------------------- TApplication
 
-LRESULT CALLBACK TApplication::ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam,
-                                                  LPARAM lParam) {
-    return Guarded(nullptr, LRESULT{0}, [&]() -> LRESULT {
-        if (msg == kReleaseMessage) {
-            // A form released earlier goes now, from the message loop.
-            delete reinterpret_cast<TForm*>(lParam);
-            return 0;
-        }
-        // A hook (the folder dialog's, while it runs) may take the message.
-        TMessage message{msg, wParam, lParam, 0};
-        if (Application->RunMainWindowHooks(message))
-            return message.Result;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    });
-}
-
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() = default;
@@ -202,7 +194,9 @@ void TApplication::Initialize() {
 
 HWND TApplication::Handle() {
     if (!FHandle)
-        FHandle = CreateHiddenWindow("TDorvaneApplication", ApplicationWndProc,
+        // It only owns the top-level windows: the system's default handling
+        // is all it needs.
+        FHandle = CreateHiddenWindow("TDorvaneApplication", DefWindowProcW,
                                      THiddenWindowKind::TopLevel, Title());
     return FHandle;
 }
@@ -310,21 +304,4 @@ void TApplication::HandleException(TObject*) {
     } catch (...) {
         ShowException("Unknown error");
     }
-}
-
-int TApplication::HookMainWindow(TWindowHook hook) {
-    const int id = FNextHookId++;
-    FHooks[id] = std::move(hook);
-    return id;
-}
-
-void TApplication::UnhookMainWindow(int id) {
-    FHooks.erase(id);
-}
-
-bool TApplication::RunMainWindowHooks(TMessage& message) {
-    for (auto& [id, hook] : std::map<int, TWindowHook>(FHooks))
-        if (hook(message))
-            return true;
-    return false;
 }

@@ -2,15 +2,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/Controls.h"
 
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
-
-// Posted to the application window to free a released form.
-const UINT kReleaseMessage = WM_APP + 0x100;
 
 class TForm : public TWinControl {
 public:
@@ -46,6 +43,8 @@ private:
     TIcon FIcon;
     IconHandle FSmallIcon; // the small copy the window shows
     bool FCreated = false;
+    // A release still queued when the form is freed otherwise finds nobody.
+    std::shared_ptr<TForm*> FSelf = std::make_shared<TForm*>(this);
 };
 
 enum TCursor : int { crDefault = 0, crHourGlass = -11 };
@@ -106,21 +105,12 @@ public:
     // appended when the text ends in a double-byte character.
     static std::string ErrorBoxText(const std::string& message);
 
-    using TWindowHook = std::function<bool(TMessage& message)>;
-    int HookMainWindow(TWindowHook hook);
-    void UnhookMainWindow(int id);
-    // True when a hook consumed the message.
-    bool RunMainWindowHooks(TMessage& message);
-
 private:
     bool ProcessMessage(MSG& msg);
-    static LRESULT CALLBACK ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     TForm* FMainForm = nullptr;
     TForm* FActiveForm = nullptr;
     bool FTerminated = false;
     HWND FHandle = nullptr;
     TIcon FIcon;
-    std::map<int, TWindowHook> FHooks;
-    int FNextHookId = 1;
 };
 extern TApplication* const Application;

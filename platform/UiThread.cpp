@@ -1,6 +1,7 @@
 #include "platform/UiThread.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "platform/Guarded.h"
@@ -27,15 +28,20 @@ public:
     void Stop() {
         HWND window = nullptr;
         std::deque<std::function<void()>> dropped;
+        std::map<UINT_PTR, std::function<void()>> droppedLater;
         {
             const std::lock_guard<std::mutex> lock(FLock);
             window = FWindow;
             FWindow = nullptr;
             dropped.swap(FWork);
+            droppedLater.swap(FLater);
             FPosted = false;
         }
         // Destroyed outside the lock: what the work held may post again.
         dropped.clear();
+        for (const auto& later : droppedLater)
+            KillTimer(nullptr, later.first);
+        droppedLater.clear();
         if (window)
             DestroyWindow(window);
     }
@@ -59,12 +65,59 @@ public:
             FPosted = PostMessageW(FWindow, kRunWork, 0, 0) != FALSE;
     }
 
+    // A thread timer per piece of work (a timer of the queue's window would
+    // share that window's messages with the posted work); its number is
+    // the timer's.
+    unsigned long long PostAfter(unsigned milliseconds, std::function<void()> work) {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (!FWindow)
+            return 0;
+        const UINT_PTR id = SetTimer(
+            nullptr, 0, milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : milliseconds,
+            TimerProc);
+        if (!id)
+            return 0;
+        FLater[id] = std::move(work);
+        return id;
+    }
+
+    void Cancel(unsigned long long id) {
+        std::function<void()> dropped; // destroyed outside the lock
+        const std::lock_guard<std::mutex> lock(FLock);
+        const auto found = FLater.find(static_cast<UINT_PTR>(id));
+        if (found == FLater.end())
+            return;
+        KillTimer(nullptr, found->first);
+        dropped = std::move(found->second);
+        FLater.erase(found);
+    }
+
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg != kRunWork)
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        Instance().RunAll();
-        return 0;
+        return Guarded(nullptr, LRESULT{0}, [&]() -> LRESULT {
+            if (msg != kRunWork)
+                return DefWindowProcW(hwnd, msg, wParam, lParam);
+            Instance().RunAll();
+            return 0;
+        });
+    }
+
+    static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+        Guarded(nullptr, [id] { Instance().RunLater(id); });
+    }
+
+    void RunLater(UINT_PTR id) {
+        KillTimer(nullptr, id); // each piece runs once
+        std::function<void()> work;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            const auto found = FLater.find(id);
+            if (found == FLater.end())
+                return; // taken back
+            work = std::move(found->second);
+            FLater.erase(found);
+        }
+        work();
     }
 
     void RunAll() {
@@ -84,6 +137,7 @@ private:
     HWND FWindow = nullptr;
     std::deque<std::function<void()>> FWork;
     bool FPosted = false;
+    std::map<UINT_PTR, std::function<void()>> FLater;
 };
 
 } // namespace
@@ -102,4 +156,12 @@ TModalLoopScope::~TModalLoopScope() {
 
 bool PostToUiThread(std::function<void()> work) {
     return UiThreadQueue::Instance().Post(std::move(work));
+}
+
+unsigned long long PostToUiThreadAfter(unsigned milliseconds, std::function<void()> work) {
+    return UiThreadQueue::Instance().PostAfter(milliseconds, std::move(work));
+}
+
+void CancelUiThreadWork(unsigned long long id) {
+    UiThreadQueue::Instance().Cancel(id);
 }

@@ -33,3 +33,14 @@ public:
 // dropped) when the queue is not running. Work runs in the order it was
 // handed over; an exception it raises is shown as any other error.
 bool PostToUiThread(std::function<void()> work);
+
+// Runs `work` on the user-interface thread once `milliseconds` have passed
+// and nothing else waits in its message queue (a timer's turn: after posted
+// work, input and painting). On the user-interface thread. Gives a number
+// for CancelUiThreadWork; 0 (and `work` is dropped) when the queue is not
+// running or the system has no timer left.
+unsigned long long PostToUiThreadAfter(unsigned milliseconds, std::function<void()> work);
+// Takes back work handed over with PostToUiThreadAfter that has not begun;
+// 0 and numbers of work already run are ignored. On the user-interface
+// thread.
+void CancelUiThreadWork(unsigned long long id);

@@ -169,11 +169,11 @@ TEST_F(Catalogue, AfterARegistrationThatFailedHalfwayTheNextItemLaunchesItsOwnPa
     const std::string C = folder.File("C.txt");
     Register({A});
     {
-        // A component already holds the name B's item would get: its
-        // launch table entry is made, its menu item is not.
-        TComponent blocker(form.get());
-        blocker.SetName("mn1");
-        EXPECT_THROW(form->AppendRoot(B), EComponentError);
+        // The tree takes no node for B: its launch table entry is made,
+        // its node is not.
+        TreeInsertRefusal refusal(0);
+        ASSERT_TRUE(refusal.Ok());
+        EXPECT_THROW(form->AppendRoot(B), Exception);
     }
     form->AppendRoot(C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
@@ -342,11 +342,13 @@ TEST_F(Catalogue, LinkAboveTheRootLeadsBackThroughAnOrdinaryEntry) {
 
 TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
     const std::string A = folder.File("A.txt");
+    const int formsOwn = form->ComponentCount();
     Register({A});
+    ASSERT_GT(form->ComponentCount(), formsOwn) << "the form owns the menu items";
     form->ClearCatalogue();
     EXPECT_EQ(form->FRegistList->Count(), 1);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
-    EXPECT_EQ(form->FindComponent("mn0"), nullptr) << "menu items are freed";
+    EXPECT_EQ(form->ComponentCount(), formsOwn) << "menu items are freed";
     form->BuildCatalogue();
     form->ClearAll();
     EXPECT_EQ(form->FRegistList->Count(), 0);
@@ -360,7 +362,11 @@ TEST_F(Catalogue, RebuildNamesDoNotCollide) {
     Register({A});
     form->ClearCatalogue();
     EXPECT_NO_THROW(form->BuildCatalogue());
-    EXPECT_NE(form->FindComponent("mn0"), nullptr);
+    ASSERT_TRUE(SettleCatalogue(*form));
+    // The numbering starts again at 0 over a menu emptied first.
+    ASSERT_EQ(form->PopupMenu1->Items()->Count(), 1);
+    EXPECT_EQ(Top(0)->Name(), "mn0");
+    EXPECT_EQ(Top(0)->Hint(), A);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "components/CTLHOOK.h"
 #include "components/DROPDST.h"
+#include "platform/StdCtrls.h"
 
 #include <shlobj.h>
 #include "support/TestSupport.h"
@@ -31,8 +32,8 @@ protected:
     void HookedWndProc(HWND wnd, TMessage& message) override {
         if (message.Msg == kProbe) {
             ++Probes;
-            // A stub saved as its own previous procedure would recurse
-            // without end: count the second pass and stop there.
+            // A hook that found itself as its own previous procedure would
+            // recurse without end: count the second pass and stop there.
             if (FDepth > 0)
                 return;
         }
@@ -99,6 +100,9 @@ TEST(DropTarget, ReadFromAFormHooksItAndAcceptsFiles) {
     LoadedForm f;
     EXPECT_EQ(f.Drop->HookedWnd(), f.Form.Handle());
     EXPECT_TRUE(AcceptsFiles(f.Form.Handle()));
+    const HWND wnd = f.Form.Handle();
+    EXPECT_EQ(WndProcOf(wnd), reinterpret_cast<WNDPROC>(GetClassLongPtrW(wnd, GCLP_WNDPROC)))
+        << "a form hands its messages over through its class procedure, not subclassed";
 }
 
 TEST(DropTarget, ThreeFilesGiveOneEventWithTheNamesInOrderAndThePoint) {
@@ -360,12 +364,16 @@ LRESULT CALLBACK ForeignProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(ControlHook, AHookUnderSomeoneElsesProcedureLeavesARelay) {
+    // A window of a system class: it is subclassed.
     TTestForm form(nullptr);
-    form.SetCaption("before");
-    const HWND wnd = form.Handle();
-    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(wnd, GCLP_WNDPROC));
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetCaption("before");
+    const HWND wnd = button->Handle();
+    const WNDPROC ownProc = WndProcOf(wnd);
     auto* hook = new TProbeHook(&form);
-    hook->SetTarget(htForm);
+    hook->SetControl(button);
+    ASSERT_NE(WndProcOf(wnd), ownProc) << "subclassed";
     ForeignProbes = 0;
     ForeignPrevious = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignProc)));
@@ -373,15 +381,15 @@ TEST(ControlHook, AHookUnderSomeoneElsesProcedureLeavesARelay) {
     EXPECT_EQ(WndProcOf(wnd), ForeignProc) << "the other procedure stays on top";
     SendMessageW(wnd, kProbe, 0, 0);
     EXPECT_EQ(ForeignProbes, 1);
-    form.SetCaption("after");
-    EXPECT_EQ(form.Caption(), "after") << "messages still reach the window's own procedure";
+    button->SetCaption("after");
+    EXPECT_EQ(button->Caption(), "after") << "messages still reach the window's own procedure";
     SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignPrevious));
     auto* again = new TProbeHook(&form);
-    again->SetTarget(htForm);
+    again->SetControl(button);
     SendMessageW(wnd, kProbe, 0, 0);
     EXPECT_EQ(again->Probes, 1) << "a new hook works over the relay";
     delete again;
-    EXPECT_NE(WndProcOf(wnd), classProc) << "the relay stays until the window is gone";
+    EXPECT_NE(WndProcOf(wnd), ownProc) << "the relay stays until the window is gone";
     form.DestroyHandle();
 }
 

@@ -290,13 +290,15 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     form->FRegistList->Add(a);
     const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, TRUE);
-    EXPECT_TRUE(form->FSessionEnding);
     EXPECT_EQ(List(), a + "\r\n") << "saved during the query";
     // The log-off was cancelled elsewhere; the user changes the list and
-    // closes: the close query saves, and so does the destruction.
-    DeleteFileW(Wide(folder / "default.dvn").c_str());
+    // closes: the close query saves, now that the logon was said to end
+    // (the file it wrote is gone, so only a save makes it again), and so
+    // does the destruction.
+    ASSERT_TRUE(DeleteFileW(Wide(folder / "default.dvn").c_str()));
     form->FRegistList->Clear();
     form->Close();
+    EXPECT_TRUE(FileExists(folder / "default.dvn")) << "the close query saved";
     EXPECT_EQ(List(), "");
     const std::string b = folder.File("b.txt");
     form->FRegistList->Add(b);
@@ -335,19 +337,19 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
 }
 
 TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
-    // The catalogue build fails after the list was read (a name the menu
-    // item needs is taken): the list in memory is the file's, so the
-    // close-time save writes it once, not merged with the file again.
+    // The catalogue build fails after the list was read (the tree takes no
+    // item): the list in memory is the file's, so the close-time save
+    // writes it once, not merged with the file again.
     const std::string a = folder.File("a.txt");
     const std::string list = folder.File("default.dvn", a + "\r\n");
     MessageBoxRecorder boxes;
     NewForm();
-    auto blocker = std::make_unique<TComponent>(form.get());
-    blocker->SetName("mn0");
+    auto refusal = std::make_unique<TreeInsertRefusal>(0);
+    ASSERT_TRUE(refusal->Ok());
     form->DoCreate();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "the build error is reported";
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
-    blocker.reset();
+    refusal.reset();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
 }

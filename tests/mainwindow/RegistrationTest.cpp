@@ -291,21 +291,18 @@ TEST_F(Registration, TheBusyPointerEndsAfterSuccess) {
 }
 
 TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
-    // Components holding the names of the next menu items make AppendRoot
-    // fail when it creates that item (each try takes the next index: the
-    // launch table's entry of the failed one stays).
+    // A tree that takes no more items makes AppendRoot fail when it adds
+    // the root's node, at each try.
     // The path read once before, so that the append makes its item at once
     // (rather than an entry marked as being read, made anew later).
     SetCatalogue(*form, {a});
     form->FRegistList->Clear();
     form->ClearCatalogue();
-    TComponent blocker(form.get());
-    blocker.SetName("mn0");
-    TComponent nextBlocker(form.get());
-    nextBlocker.SetName("mn1");
+    TreeInsertRefusal refusal(0);
+    ASSERT_TRUE(refusal.Ok());
     form->OfferCandidate(a);
     Screen->SetCursor(crHourGlass);
-    EXPECT_THROW(form->RegisterCandidate(), EComponentError);
+    EXPECT_THROW(form->RegisterCandidate(), Exception);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(Registered(), std::vector<std::string>{a}) << "the path stays in the list";
     EXPECT_FALSE(form->FRegistered);

@@ -181,13 +181,12 @@ TEST_F(TreeEditing, DeleteRebuildsUnderTheBusyPointerAndRestoresItOnFailure) {
     EXPECT_EQ(probe.Seen, std::vector<TCursor>{crHourGlass}) << "the old menu goes while busy";
     EXPECT_EQ(Screen->Cursor(), crDefault);
 
-    // Two more entries than roots, and a component holding the name that
-    // the rebuild gives F's menu item (the deleted root A takes one index
-    // away, E and F add two): the rebuild fails there.
+    // Two more entries than roots, and a tree that takes no more items:
+    // the rebuild fails at its first node.
     form->FRegistList->Add(folder.File("E.txt"));
     form->FRegistList->Add(folder.File("F.txt"));
-    TComponent blocker(form.get());
-    blocker.SetName("mn" + std::to_string(form->Catalogue().NextIndex()));
+    TreeInsertRefusal refusal(0);
+    ASSERT_TRUE(refusal.Ok());
     Tree()->SetSelected(Root(0));
     MessageBoxRecorder boxes;
     PressKey(VK_DELETE);
@@ -262,13 +261,12 @@ TEST_F(TreeEditing, DropMovesTheDraggedRootAndRebuilds) {
 TEST_F(TreeEditing, AFailedRebuildAfterAMoveRestoresThePointerAndKeepsTheMove) {
     const std::string e = folder.File("E.txt");
     form->FRegistList->Add(e);
-    // The name the rebuild gives E's menu item, the first index after the
-    // present ones.
-    TComponent blocker(form.get());
-    blocker.SetName("mn" + std::to_string(form->Catalogue().NextIndex()));
     Tree()->SetSelected(Root(0));
     const POINT p = Center(Root(1)->DisplayRect(true));
-    EXPECT_THROW(form->TreeView1DragDrop(Tree(), Tree(), p.x, p.y), EComponentError);
+    // The rebuild's last root, E, finds the tree full.
+    TreeInsertRefusal refusal(4);
+    ASSERT_TRUE(refusal.Ok());
+    EXPECT_THROW(form->TreeView1DragDrop(Tree(), Tree(), p.x, p.y), Exception);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{B, A, C, D, e}));
 }

@@ -330,11 +330,11 @@ TEST_F(UserInput, LoadingAChosenListRunsUnderTheBusyPointerAndRestoresItOnErrors
         EXPECT_TRUE(PointerIsNormal());
     }
     {
-        // A build that fails half-way: the name the second item's menu
-        // entry gets is taken.
+        // A build that fails half-way: the tree takes the first two roots
+        // and refuses the third.
         dialogs.Answer(folder.File("three.dvn", D + "\r\n" + A + "\r\n" + B + "\r\n"));
-        TComponent blocker(form.get());
-        blocker.SetName("mn2");
+        TreeInsertRefusal refusal(2);
+        ASSERT_TRUE(refusal.Ok());
         NodeProbe probe(Tree()->Handle());
         MessageBoxRecorder boxes;
         Click(form->Button3);

@@ -48,6 +48,27 @@ TEST(Component, OwnerFreesOwnedComponentsAndNamesAreUnique) {
     EXPECT_EQ(owner->FindComponent("mn0"), b);
 }
 
+TEST(Component, ANumberedNameIsKeptButNotAmongTheOwnersNames) {
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto* item = new TComponent(owner.get());
+    item->SetNumberedName("smn12");
+    EXPECT_EQ(item->Name(), "smn12");
+    EXPECT_EQ(owner->FindComponent("smn12"), nullptr);
+    // A name of the owner's given after it is found; a numbered one in its
+    // place takes it out again.
+    item->SetName("Named");
+    EXPECT_EQ(owner->FindComponent("named"), item);
+    item->SetNumberedName("mn3");
+    EXPECT_EQ(item->Name(), "mn3");
+    EXPECT_EQ(owner->FindComponent("Named"), nullptr);
+    auto* other = new TComponent(owner.get());
+    other->SetName("Named");
+    EXPECT_EQ(owner->FindComponent("Named"), other) << "the name is free again";
+    delete item;
+    EXPECT_EQ(owner->FindComponent("Named"), other);
+    EXPECT_EQ(owner->ComponentCount(), 1);
+}
+
 TEST(Component, OwnedComponentsKeepTheirOrderThroughRemovals) {
     auto owner = std::make_unique<TComponent>(nullptr);
     std::vector<TComponent*> made;

@@ -200,31 +200,3 @@ TEST(Image, OwnsItsIconUntilReplaced) {
 }
 
 } // namespace
-
-// The application's window asks the installed hooks first, in the order of
-// their installation; the first that takes a message answers it, and a
-// removed hook is asked no more.
-TEST(Application, ItsWindowAsksTheHooksBeforeItsOwnHandling) {
-    const UINT probe = RegisterWindowMessageW(L"DorvaneHookProbe");
-    std::vector<std::string> asked;
-    const int first = Application->HookMainWindow([&](TMessage& message) {
-        if (message.Msg == probe)
-            asked.push_back("first");
-        return false;
-    });
-    const int second = Application->HookMainWindow([&](TMessage& message) {
-        if (message.Msg != probe)
-            return false;
-        asked.push_back("second");
-        message.Result = 42;
-        return true;
-    });
-    EXPECT_EQ(SendMessageW(Application->Handle(), probe, 0, 0), 42);
-    EXPECT_EQ(asked, (std::vector<std::string>{"first", "second"}));
-
-    Application->UnhookMainWindow(second);
-    asked.clear();
-    EXPECT_EQ(SendMessageW(Application->Handle(), probe, 0, 0), 0);
-    EXPECT_EQ(asked, std::vector<std::string>{"first"});
-    Application->UnhookMainWindow(first);
-}

@@ -1,5 +1,7 @@
 #include <atomic>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Handles.h"
 #include "platform/Menus.h"
+#include "platform/Threads.h"
 #include "platform/UiThread.h"
 #include "platform/WinUtils.h"
 #include "support/MenuDriver.h"
@@ -65,14 +68,40 @@ TEST(UiThreadQueue, WorkHandedOverByWorkersRunsOnTheUserInterfaceThreadInOrder) 
         EXPECT_EQ(id, GetCurrentThreadId());
 }
 
+TEST(UiThreadQueue, LaterWorkWaitsForItsDelayAndForPostedWorkAndCanBeTakenBack) {
+    StartUiThreadQueue();
+    std::vector<std::string> order;
+    const DWORD start = GetTickCount();
+    DWORD delayedAt = 0;
+    ASSERT_NE(PostToUiThreadAfter(0, [&] { order.push_back("later"); }), 0u);
+    ASSERT_TRUE(PostToUiThread([&] { order.push_back("posted"); }));
+    const unsigned long long takenBack =
+        PostToUiThreadAfter(0, [&] { order.push_back("taken back"); });
+    ASSERT_NE(takenBack, 0u);
+    CancelUiThreadWork(takenBack);
+    ASSERT_NE(PostToUiThreadAfter(150,
+                                  [&] {
+                                      delayedAt = GetTickCount();
+                                      order.push_back("delayed");
+                                  }),
+              0u);
+    PumpFor(2000, [&] { return order.size() >= 3; });
+    PumpFor(100);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "later", "delayed"}))
+        << "each runs once, after the work posted before its turn";
+    EXPECT_GE(delayedAt - start + 20, 150u); // tick granularity
+}
+
 TEST(UiThreadQueue, AfterTheEndWorkIsRefusedAndWhatWaitedIsDropped) {
     StartUiThreadQueue();
     bool ran = false;
     auto held = std::make_shared<int>(0);
     ASSERT_TRUE(PostToUiThread([&ran, held] { ran = true; }));
+    ASSERT_NE(PostToUiThreadAfter(0, [&ran, held] { ran = true; }), 0u);
     StopUiThreadQueue();
     EXPECT_EQ(held.use_count(), 1) << "the waiting work was dropped with what it held";
     EXPECT_FALSE(PostToUiThread([&ran] { ran = true; }));
+    EXPECT_EQ(PostToUiThreadAfter(0, [&ran] { ran = true; }), 0u);
     PumpFor(200);
     EXPECT_FALSE(ran);
     StartUiThreadQueue(); // for the tests after this one
@@ -146,6 +175,23 @@ TEST(UiThreadQueue, WorkHandedOverAsAModalBoxIsClosedFromOutsideStillRuns) {
         PumpMessages();
     }
     EXPECT_TRUE(gRan) << "the queue stopped running work";
+}
+
+TEST(StartThread, RunsTheBodyOnAThreadOfItsOwnAndKeepsWhatItThrowsInside) {
+    std::atomic<DWORD> ranOn{0};
+    const KernelHandle thread = StartThread(
+        [&ranOn] {
+            ranOn = GetCurrentThreadId();
+            throw std::runtime_error("inside the thread");
+        },
+        64 * 1024);
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 5000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ASSERT_TRUE(GetExitCodeThread(thread.get(), &code));
+    EXPECT_EQ(code, 0u) << "the thread ended as usual";
+    EXPECT_NE(ranOn.load(), 0u);
+    EXPECT_NE(ranOn.load(), GetCurrentThreadId());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "mainwindow/UnMein.h"
 #include "platform/ComCtrls.h"
+#include "support/ImportPatch.h"
 
 void Click(TWinControl* control) {
     SendMessageW(GetParent(control->Handle()), WM_COMMAND,
@@ -74,4 +75,35 @@ bool SettleIcons(TFmMein& form, DWORD limitMs) {
     }
     PumpMessages();
     return true;
+}
+
+namespace {
+
+ScopedImportPatch* gInsertPatch = nullptr;
+int gInsertsLeft = 0;
+
+LRESULT WINAPI RefusingSendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == TVM_INSERTITEMW) {
+        if (gInsertsLeft <= 0)
+            return 0;
+        --gInsertsLeft;
+    }
+    return gInsertPatch->Original<decltype(&SendMessageW)>()(wnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+TreeInsertRefusal::TreeInsertRefusal(int accepted) {
+    gInsertsLeft = accepted;
+    gInsertPatch =
+        new ScopedImportPatch("SendMessageW", reinterpret_cast<void*>(&RefusingSendMessage));
+}
+
+TreeInsertRefusal::~TreeInsertRefusal() {
+    delete gInsertPatch;
+    gInsertPatch = nullptr;
+}
+
+bool TreeInsertRefusal::Ok() const {
+    return gInsertPatch && gInsertPatch->Ok();
 }

@@ -61,3 +61,17 @@ private:
 
 // A copy of the system's application icon, owned by the caller.
 HICON SystemIcon();
+
+// A tree view that refuses every item after the first `accepted` ones, as a
+// system out of resources would: the catalogue's build fails there. For as
+// long as the object lives, on the program's own calls.
+class TreeInsertRefusal {
+public:
+    explicit TreeInsertRefusal(int accepted);
+    ~TreeInsertRefusal();
+    TreeInsertRefusal(const TreeInsertRefusal&) = delete;
+    TreeInsertRefusal& operator=(const TreeInsertRefusal&) = delete;
+
+    // True once the stand-in is in place.
+    bool Ok() const;
+};
