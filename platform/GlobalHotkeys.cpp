@@ -6,8 +6,37 @@ namespace {
 constexpr UINT kNoRepeat = 0x4000;
 } // namespace
 
-THotkeyWindow::THotkeyWindow()
-    : FWindow(AllocateHWnd([this](HWND wnd, TMessage& message) { Message(wnd, message); })) {}
+class THotkeyWindow::TReceiver : public TWinControl {
+public:
+    explicit TReceiver(THotkeyWindow& owner) : TWinControl(nullptr), FOwner(owner) {
+        SetVisible(false);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        params.WindowClass = "TDorvaneHotkeyWindow";
+        params.Style = WS_POPUP;
+        params.ExStyle = WS_EX_TOOLWINDOW;
+    }
+    void WndProc(TMessage& message) override {
+        if (message.Msg == WM_HOTKEY)
+            FOwner.Message(message);
+        else
+            TWinControl::WndProc(message);
+    }
+
+private:
+    THotkeyWindow& FOwner;
+};
+
+THotkeyWindow::THotkeyWindow() : FWindow(std::make_unique<TReceiver>(*this)) {
+    FWindow->Handle();
+}
+
+HWND THotkeyWindow::Handle() const {
+    return FWindow->Handle();
+}
 
 THotkeyWindow::~THotkeyWindow() {
     // Each key goes while its window is still there to name it.
@@ -19,10 +48,10 @@ DWORD THotkeyWindow::Register(int id, UINT modifiers, UINT key) {
     Release(id);
     // A key held down does not fire again and again: a second press is
     // the user's, and it closes what the first one opened.
-    bool registered = RegisterHotKey(FWindow.get(), id, modifiers | kNoRepeat, key) != FALSE;
+    bool registered = RegisterHotKey(Handle(), id, modifiers | kNoRepeat, key) != FALSE;
     DWORD error = registered ? 0 : GetLastError();
     if (!registered && error == ERROR_INVALID_PARAMETER) {
-        registered = RegisterHotKey(FWindow.get(), id, modifiers, key) != FALSE;
+        registered = RegisterHotKey(Handle(), id, modifiers, key) != FALSE;
         error = registered ? 0 : GetLastError();
     }
     if (registered) {
@@ -34,16 +63,12 @@ DWORD THotkeyWindow::Register(int id, UINT modifiers, UINT key) {
 
 void THotkeyWindow::Release(int id) {
     if (FHeld.erase(id) != 0)
-        UnregisterHotKey(FWindow.get(), id);
+        UnregisterHotKey(Handle(), id);
 }
 
-void THotkeyWindow::Message(HWND wnd, TMessage& message) {
-    if (message.Msg == WM_HOTKEY) {
-        message.Result = 0;
-        const int id = static_cast<int>(message.WParam);
-        if (Holds(id) && OnHotkey)
-            OnHotkey(id);
-        return;
-    }
-    message.Result = DefWindowProcW(wnd, message.Msg, message.WParam, message.LParam);
+void THotkeyWindow::Message(TMessage& message) {
+    message.Result = 0;
+    const int id = static_cast<int>(message.WParam);
+    if (Holds(id) && OnHotkey)
+        OnHotkey(id);
 }

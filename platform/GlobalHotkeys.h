@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "platform/WinUtils.h"
+#include "platform/Controls.h"
 
 // The system's answer when another program holds the combination.
 constexpr DWORD kHotkeyHeldElsewhere = ERROR_HOTKEY_ALREADY_REGISTERED; // 1409
@@ -31,14 +31,17 @@ public:
     // Lets the key of `id` go; nothing when it holds none.
     void Release(int id);
     bool Holds(int id) const { return FHeld.count(id) != 0; }
-    HWND Handle() const { return FWindow.get(); }
+    HWND Handle() const;
 
     // The key of `id` was pressed. Runs from the message loop of this
     // thread, also from a menu's or a box's.
     std::function<void(int id)> OnHotkey;
 
 private:
-    void Message(HWND wnd, TMessage& message);
+    // The hidden window itself, of a class of its own whose procedure hands
+    // WM_HOTKEY to its owner.
+    class TReceiver;
+    void Message(TMessage& message);
     std::map<int, bool> FHeld;
-    UtilWindowHandle FWindow;
+    std::unique_ptr<TReceiver> FWindow;
 };
