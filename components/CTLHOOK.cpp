@@ -126,13 +126,7 @@ void TControlHook::Unhook(HWND wnd) {
     // A procedure of someone else's sits on top and calls this stub: the
     // stub stays in the chain as a plain relay to the previous procedure
     // until the window is gone, and this component takes a fresh stub.
-    const WNDPROC relay = FHookInstance.release();
-    const WNDPROC previous = FOldWndProc;
-    SetObjectInstanceMethod(relay, [relay, previous](HWND w, TMessage& m) {
-        m.Result = CallWindowProcW(previous, w, m.Msg, m.WParam, m.LParam);
-        if (m.Msg == WM_NCDESTROY)
-            FreeObjectInstance(relay);
-    });
+    RelayObjectInstance(FHookInstance.release(), FOldWndProc);
     FHookInstance.reset(
         MakeObjectInstance([this](HWND w, TMessage& message) { HookWndProc(w, message); }));
 }

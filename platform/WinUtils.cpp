@@ -138,6 +138,14 @@ void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method) {
     }
 }
 
+void RelayObjectInstance(WNDPROC instance, WNDPROC previous) {
+    SetObjectInstanceMethod(instance, [instance, previous](HWND w, TMessage& m) {
+        m.Result = CallWindowProcW(previous, w, m.Msg, m.WParam, m.LParam);
+        if (m.Msg == WM_NCDESTROY)
+            FreeObjectInstance(instance);
+    });
+}
+
 void StartObjectInstances() {
     std::lock_guard<std::mutex> lock(PoolMutex());
     PoolOpen() = true;

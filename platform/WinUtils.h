@@ -24,6 +24,10 @@ WNDPROC MakeObjectInstance(TWndMethod method);
 void FreeObjectInstance(WNDPROC instance);
 // Gives a stub a new callable; the old one finishes a call it is in.
 void SetObjectInstanceMethod(WNDPROC instance, TWndMethod method);
+// Makes a stub that a window still calls (another procedure was put on top
+// of it) a plain relay to `previous`, which gives its slot back when the
+// window is destroyed.
+void RelayObjectInstance(WNDPROC instance, WNDPROC previous);
 // The pool's life in the process: open from the start (or from
 // StartObjectInstances) until StopObjectInstances, which releases every
 // callable still held, so that a stub still called later answers as a plain
