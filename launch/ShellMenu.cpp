@@ -34,8 +34,12 @@ ItemIdList ItemOf(const std::string& path) {
 }
 
 // The folder that holds `path`, as the shell's commands take it.
+std::string HoldingFolderPath(const std::string& path) {
+    return RemoveSlash(path.substr(0, static_cast<size_t>(LastDelimiter("\\:", path))));
+}
+
 std::wstring HoldingFolder(const std::string& path) {
-    return Wide(RemoveSlash(path.substr(0, static_cast<size_t>(LastDelimiter("\\:", path)))));
+    return Wide(HoldingFolderPath(path));
 }
 
 // Whether `menu` is `root` or one of the menus below it: the shell's
@@ -254,9 +258,19 @@ bool OpenContainingFolder(const std::string& path) {
     // With no children named, the item itself is selected in its folder.
     if (SUCCEEDED(SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0)))
         return true;
-    // A shell without it (Wine's) still opens the folder.
-    const std::wstring folder = HoldingFolder(path);
-    return !folder.empty() && ShellVerb(L"open", folder, std::wstring(), nullptr);
+    // A shell without it (Wine's) still opens the folder, as its own menu
+    // opens one: the folder class's "open" on the folder's item.
+    const ItemIdList folder = ItemOf(HoldingFolderPath(path));
+    if (!folder)
+        return false;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_IDLIST | SEE_MASK_CLASSNAME | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpIDList = folder.get();
+    info.lpClass = L"Folder";
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
 }
 
 bool RunAsAdministrator(const std::string& path, HWND owner) {

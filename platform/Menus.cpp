@@ -293,6 +293,11 @@ TMenuItem* ShowingItemAt(POINT at) {
     return native->ItemAt(menu, handle, MenuItemFromPoint(window, handle, at));
 }
 
+// The right button went down over an item of the showing menu. Only then
+// is its release a click on an item: the release of the press on the tray
+// icon that opened the menu is none.
+bool RightPressedOnItem = false;
+
 // Whether the right button's message `msg` of a menu's loop is taken for
 // the showing menu's OnItemRightClick.
 bool RightButtonTaken(const MSG& msg) {
@@ -302,12 +307,14 @@ bool RightButtonTaken(const MSG& msg) {
     if (!menu || !menu->OnItemRightClick)
         return false;
     TMenuItem* item = ShowingItemAt(msg.pt);
-    if (!item)
-        return false;
     // The press would open a submenu or start picking: only the release
     // counts, as in Explorer.
-    if (msg.message == WM_RBUTTONDOWN)
-        return true;
+    if (msg.message == WM_RBUTTONDOWN) {
+        RightPressedOnItem = item != nullptr;
+        return RightPressedOnItem;
+    }
+    if (!item || !std::exchange(RightPressedOnItem, false))
+        return false;
     return menu->OnItemRightClick(item, msg.pt.x, msg.pt.y);
 }
 
@@ -485,6 +492,7 @@ void TPopupMenu::Popup(int x, int y) {
         const RightButtonFilter filter(this);
         do {
             FShowAgain = false;
+            RightPressedOnItem = false;
             command =
                 TrackPopupMenu(top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                                x, y, 0, owner, nullptr);

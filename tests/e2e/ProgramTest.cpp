@@ -693,6 +693,7 @@ void RightClickFirstEntry(HWND launcherMenu) {
 // The shell's menu of an entry open over the launcher menu holds the end
 // back no more than the launcher menu alone.
 TEST_F(Program, EndsAtOnceWhileTheShellsMenuOfAnEntryIsOpen) {
+    const PointerKept pointer;
     folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
     for (const auto& ending : ProgramEndings()) {
         SCOPED_TRACE(ending.How);
@@ -720,6 +721,7 @@ TEST_F(Program, EndsAtOnceWhileTheShellsMenuOfAnEntryIsOpen) {
 // message for a volume out of reach at once, not the shell's menu after a
 // wait; the user-interface thread never asks the share itself.
 TEST_F(Program, AnEntryOnAShareThatSleepsGetsTheMessageInsteadOfTheShellsMenu) {
+    const PointerKept pointer;
     const std::string share = folder.Folder("share");
     const std::string onShare = share + "\\on the share.exe";
     ASSERT_TRUE(CopyFileW(Wide(first).c_str(), Wide(onShare).c_str(), FALSE));

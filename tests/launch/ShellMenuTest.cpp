@@ -158,6 +158,7 @@ protected:
         PumpMessages();
     }
 
+    const PointerKept pointer;
     const std::string out = folder / "records.txt";
     ScopedEnvironment marker{"DORVANE_MARKER_OUT", out};
     // Text files and folders open with the marker too.
@@ -174,6 +175,40 @@ protected:
     ScopedRegistryValue folderCommand{HKEY_CLASSES_ROOT, "Folder\\shell\\open\\command", "",
                                       Quoted(opener) + " \"%1\""};
 };
+
+// The shell's own window of a folder (another process's), by its title.
+HWND ShellWindowShowing(const std::string& title) {
+    for (HWND w : TopLevelWindows(0, "ExplorerWClass")) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        wchar_t text[MAX_PATH] = {};
+        GetWindowTextW(w, text, MAX_PATH);
+        if (process != GetCurrentProcessId() && IsWindowVisible(w) && Utf8(text) == title)
+            return w;
+    }
+    return nullptr;
+}
+
+// Closes a shell window a test made open and waits for its process to end:
+// it would otherwise outlive the test, holding what the test's output goes
+// to.
+bool CloseShellWindow(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process)
+        return WaitFor(5000, [&] { return !IsWindow(window); });
+    if (WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0)
+        return true;
+    TerminateProcess(process.get(), 1);
+    return false;
+}
+
+std::string LastNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // What the helper thread saw of the shell's menu.
 struct ShellMenuSeen {
@@ -318,6 +353,36 @@ TEST_F(ShellMenuOnEntries, EscapeClosesOnlyTheShellsMenuAndTheRightButtonStartsN
     EXPECT_TRUE(ReadMarkerRecords(out).empty()) << "the right button started the entry";
 }
 
+// The right button pressed on the tray icon pops the menu up; its release
+// over an entry is no right click on the entry.
+TEST_F(ShellMenuOnEntries, TheReleaseOfThePressThatOpenedTheMenuShowsNoShellMenu) {
+    const std::string expanded = folder.Folder("a folder");
+    folder.File("a folder\\inside.txt", "x");
+    SetCatalogue(*form, {expanded});
+    const int index = EntryIndex(expanded);
+    ASSERT_GE(index, 0);
+    bool highlighted = false;
+    bool shellMenu = false;
+    WithLauncherMenu([&](HWND launcher) {
+        highlighted = PointAt(launcher, index);
+        if (!highlighted)
+            return;
+        INPUT release{};
+        release.type = INPUT_MOUSE;
+        release.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+        SendInput(1, &release, sizeof release);
+        // A shell menu would show within this time (see the tests above).
+        WaitFor(1000, [&] {
+            for (HWND w : VisibleMenuWindows(GetCurrentProcessId()))
+                if (IndexOfText(MenuOfWindow(w), kProperties) >= 0)
+                    shellMenu = true;
+            return shellMenu;
+        });
+    });
+    ASSERT_TRUE(highlighted) << "the pointer never rested on the entry";
+    EXPECT_FALSE(shellMenu);
+}
+
 // Message boxes are real here: watched and answered from outside.
 class ShellMenuOnGoneEntries : public ShellMenuOnEntries {
 protected:
@@ -379,13 +444,25 @@ TEST_F(ShellMenuOnEntries, TheHoldingFolderOpensAndTheRunasVerbStartsTheEntry) {
     EXPECT_EQ(Printable(records[0].CommandLine),
               Printable(Quoted(opener) + " runas " + Quoted(program)));
 
+    // Where the shell cannot select (Wine), the folder opens through its
+    // class (the marker) or in a shell window of its own, closed here.
     DeleteFileW(Wide(out).c_str());
     ASSERT_TRUE(OpenContainingFolder(program));
-    records = WaitForMarkerRecords(out, 1);
-    ASSERT_EQ(records.size(), 1u) << "no folder opened";
-    EXPECT_EQ(Printable(records[0].Exe), Printable(opener));
-    EXPECT_NE(records[0].CommandLine.find(ParentOf(program)), std::string::npos)
-        << Printable(records[0].CommandLine);
+    const std::string holding = ParentOf(program);
+    HWND shellWindow = nullptr;
+    WaitFor(10000, [&] {
+        shellWindow = ShellWindowShowing(LastNameOf(holding));
+        return shellWindow || !ReadMarkerRecords(out).empty();
+    });
+    if (shellWindow) {
+        EXPECT_TRUE(CloseShellWindow(shellWindow));
+    } else {
+        records = ReadMarkerRecords(out);
+        ASSERT_EQ(records.size(), 1u) << "no folder opened";
+        EXPECT_EQ(Printable(records[0].Exe), Printable(opener));
+        EXPECT_NE(records[0].CommandLine.find(holding), std::string::npos)
+            << Printable(records[0].CommandLine);
+    }
 
     DeleteFileW(Wide(out).c_str());
     const std::string gone = folder / "held ソ\\not there.txt";

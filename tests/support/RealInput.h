@@ -12,3 +12,17 @@ void RightClickHere();
 void LeftClickHere();
 // Presses and releases a key.
 void PressKey(WORD key);
+
+// Puts the pointer back where it was when it goes: a test that moved it
+// leaves the next one the pointer where it found it (over a window it
+// would make hints and hover effects run).
+class PointerKept {
+public:
+    PointerKept() { GetCursorPos(&FAt); }
+    ~PointerKept() { MovePointer(FAt); }
+    PointerKept(const PointerKept&) = delete;
+    PointerKept& operator=(const PointerKept&) = delete;
+
+private:
+    POINT FAt{};
+};
