@@ -307,8 +307,10 @@ TEST_F(ShellMenuOnEntries, ItsCommandsRunAsExplorersAndBothMenusClose) {
         });
         ASSERT_TRUE(seen.EntryHighlighted) << "the pointer never rested on the entry";
         ASSERT_TRUE(seen.Shown) << "no shell menu came up over the launcher menu";
-        EXPECT_NE(IndexOfTextIn(seen.Texts, kOpen), -1) << Printable(Join(seen.Texts));
+        // The shell's own commands (which ones depends on the shell: Wine
+        // 10 offers no "開く" for programs and shortcuts).
         EXPECT_NE(IndexOfTextIn(seen.Texts, kProperties), -1) << Printable(Join(seen.Texts));
+        EXPECT_NE(IndexOfTextIn(seen.Texts, c.command), -1) << Printable(Join(seen.Texts));
         EXPECT_TRUE(seen.LauncherStayedWhileShown);
         ASSERT_TRUE(chosen) << "the command never showed highlighted";
         EXPECT_TRUE(allClosed) << "choosing a command closes both menus";
