@@ -46,6 +46,9 @@ void TFmMein::AssignStoredProperties() {
     TrayIcon1->SetTipHelp("Dorvane");
     TrayIcon1->SetLBPopupMenu(PopupMenu2);
     TrayIcon1->SetRBPopupMenu(PopupMenu1);
+    PopupMenu1->OnItemRightClick = [this](TMenuItem* item, int x, int y) {
+        return EntryRightClick(item, x, y);
+    };
     TrayIcon1->SetVisible(true);
     // Reading the target hooks the whole window at once; Loaded then makes
     // it accept dropped files.

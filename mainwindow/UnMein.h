@@ -225,6 +225,12 @@ public:
     // The catalogue's entries as the search finds them.
     const TSearchIndex& SearchIndex() const { return FSearchIndex; }
 
+    // ---- the shell's menu on launcher-menu entries (mainwindow/UnMein.ShellMenu.cpp)
+    // The right button released on an entry at (x, y): its volume is asked
+    // off this thread, then the shell's menu shows over the launcher menu.
+    // False for an item that stands for no path.
+    bool EntryRightClick(TMenuItem* item, int x, int y);
+
     // ---- window life
     void FormCreate(TObject* sender);
     void FormActivate(TObject* sender);
@@ -414,6 +420,16 @@ private:
     TSearchIndex FSearchIndex;
     std::unique_ptr<TSearchWindow> FSearchWindow;
     void SearchIndexChanged();
+
+    // Whether an entry's path is there, asked before its shell menu shows:
+    // one queue per volume, and an answer later than this counts as none.
+    TWorkQueues FShellMenuProbes;
+    static constexpr unsigned kShellMenuProbeMs = 400;
+    // The latest right click on an entry: an answer for an earlier one is
+    // dropped.
+    unsigned FShellMenuAsked = 0;
+    void ShellMenuAnswered(unsigned asked, const std::string& path, TPathPresence presence,
+                           POINT at);
     // What work handed back to this thread finds of the form: null once it
     // is gone.
     std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);

@@ -90,6 +90,7 @@ HWND PopupOwnerWindow() {
 
 struct TNativePopup {
     static TNativePopup* Of(const TPopupMenu* menu) { return menu->FNative.get(); }
+    static bool& ShowAgain(TPopupMenu* menu) { return menu->FShowAgain; }
 
     std::vector<std::unique_ptr<NativeLevel>> Levels;
 
@@ -163,6 +164,20 @@ struct TNativePopup {
         }
     }
 
+    // The item at `position` of the native menu `handle`, while the tree
+    // is as it was shown.
+    TMenuItem* ItemAt(const TPopupMenu* menu, HMENU handle, int position) const {
+        for (size_t level = 0; level < Levels.size(); ++level) {
+            if (Levels[level]->Handle.get() != handle)
+                continue;
+            if (!Current(menu, level) || position < 0)
+                return nullptr;
+            TMenuItem* folder = Levels[level]->Folder;
+            return position < folder->Count() ? folder->Items(position) : nullptr;
+        }
+        return nullptr;
+    }
+
     // The item behind a command ID, while the tree is as it was shown.
     TMenuItem* ItemOf(const TPopupMenu* menu, UINT id) const {
         const size_t level = id >> kPositionBits;
@@ -227,6 +242,134 @@ LRESULT CALLBACK PopupOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return Guarded(nullptr, LRESULT{0},
                    [&] { return PopupOwnerMessage(hwnd, msg, wParam, lParam); });
 }
+
+// The native menu a popup-menu window shows; null for any other window.
+HMENU MenuOfWindow(HWND window) {
+    wchar_t className[16] = {};
+    if (!window || !GetClassNameW(window, className, 16) || lstrcmpW(className, L"#32768") != 0)
+        return nullptr;
+    return reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+}
+
+bool OwnMenu(const TNativePopup& native, HMENU menu) {
+    for (const auto& level : native.Levels)
+        if (level->Handle.get() == menu)
+            return true;
+    return false;
+}
+
+struct ForeignMenuSearch {
+    const TNativePopup* Native;
+    bool Found;
+};
+
+BOOL CALLBACK FindForeignMenu(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<ForeignMenuSearch*>(data);
+    const HMENU menu = IsWindowVisible(window) ? MenuOfWindow(window) : nullptr;
+    if (menu && !OwnMenu(*search->Native, menu))
+        search->Found = true;
+    return !search->Found;
+}
+
+// Whether a menu not of this popup shows over it (one shown from its
+// right button): the buttons are that menu's then.
+bool ForeignMenuShowing(const TNativePopup& native) {
+    ForeignMenuSearch search{&native, false};
+    EnumThreadWindows(GetCurrentThreadId(), FindForeignMenu, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The item of the showing menu under the pointer, if a menu window of the
+// program shows one there.
+TMenuItem* ShowingItemAt(POINT at) {
+    TPopupMenu* menu = ShowingMenu;
+    TNativePopup* native = menu ? TNativePopup::Of(menu) : nullptr;
+    if (!native)
+        return nullptr;
+    const HWND window = WindowFromPoint(at);
+    const HMENU handle = MenuOfWindow(window);
+    if (!handle || ForeignMenuShowing(*native))
+        return nullptr;
+    return native->ItemAt(menu, handle, MenuItemFromPoint(window, handle, at));
+}
+
+// The right button went down over an item of the showing menu. Only then
+// is its release a click on an item: the release of the press on the tray
+// icon that opened the menu is none.
+bool RightPressedOnItem = false;
+
+// Whether the right button's message `msg` of a menu's loop is taken for
+// the showing menu's OnItemRightClick.
+bool RightButtonTaken(const MSG& msg) {
+    if (msg.message != WM_RBUTTONDOWN && msg.message != WM_RBUTTONUP)
+        return false;
+    TPopupMenu* menu = ShowingMenu;
+    if (!menu || !menu->OnItemRightClick)
+        return false;
+    TMenuItem* item = ShowingItemAt(msg.pt);
+    // The press would open a submenu or start picking: only the release
+    // counts, as in Explorer.
+    if (msg.message == WM_RBUTTONDOWN) {
+        RightPressedOnItem = item != nullptr;
+        return RightPressedOnItem;
+    }
+    if (!item || !std::exchange(RightPressedOnItem, false))
+        return false;
+    return menu->OnItemRightClick(item, msg.pt.x, msg.pt.y);
+}
+
+// A message the menu's own loop takes once nothing shows over it any more:
+// the loop goes on (as on Windows), so the menu need not show again.
+void LoopGoesOn() {
+    TPopupMenu* menu = ShowingMenu;
+    TNativePopup* native = menu ? TNativePopup::Of(menu) : nullptr;
+    if (native && TNativePopup::ShowAgain(menu) && !ForeignMenuShowing(*native))
+        TNativePopup::ShowAgain(menu) = false;
+}
+
+// Wine sends no WM_MENURBUTTONUP, but every menu's loop hands the messages
+// it takes to the thread's message filter first, on Windows as under Wine.
+LRESULT CALLBACK MenuMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_MENU && lParam && Guarded(nullptr, false, [&] {
+            LoopGoesOn();
+            return RightButtonTaken(*reinterpret_cast<const MSG*>(lParam));
+        }))
+        return 1;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+BOOL CALLBACK CloseLeftOverMenu(HWND window, LPARAM data) {
+    const auto* native = reinterpret_cast<const TNativePopup*>(data);
+    const HMENU menu = IsWindowVisible(window) ? MenuOfWindow(window) : nullptr;
+    if (menu && OwnMenu(*native, menu))
+        DestroyWindow(window);
+    return TRUE;
+}
+
+// After a menu shown over this one, Wine's loop can end leaving a submenu
+// of this one on the screen, which nothing would close.
+void CloseLeftOverMenus(const TNativePopup& native) {
+    EnumThreadWindows(GetCurrentThreadId(), CloseLeftOverMenu, reinterpret_cast<LPARAM>(&native));
+}
+
+// The filter of this thread while a menu that answers the right button
+// shows.
+class RightButtonFilter {
+public:
+    explicit RightButtonFilter(const TPopupMenu* menu)
+        : FHook(menu->OnItemRightClick ? SetWindowsHookExW(WH_MSGFILTER, MenuMessageFilter, nullptr,
+                                                           GetCurrentThreadId())
+                                       : nullptr) {}
+    ~RightButtonFilter() {
+        if (FHook)
+            UnhookWindowsHookEx(FHook);
+    }
+    RightButtonFilter(const RightButtonFilter&) = delete;
+    RightButtonFilter& operator=(const RightButtonFilter&) = delete;
+
+private:
+    HHOOK FHook;
+};
 
 } // namespace
 
@@ -358,9 +501,19 @@ void TPopupMenu::Show(int x, int y, bool fromKeyboard) {
     // any key the user presses.
     if (fromKeyboard && GetMenuItemCount(top) > 0)
         PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
-    const int command =
-        TrackPopupMenu(top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0,
-                       owner, nullptr);
+    int command = 0;
+    {
+        const RightButtonFilter filter(this);
+        do {
+            FShowAgain = false;
+            RightPressedOnItem = false;
+            command =
+                TrackPopupMenu(top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                               x, y, 0, owner, nullptr);
+            if (ShowingMenu == this && OnItemRightClick)
+                CloseLeftOverMenus(*FNative);
+        } while (command <= 0 && ShowingMenu == this && FShowAgain && !MenuLoopError);
+    }
     PostMessageW(owner, WM_NULL, 0, 0);
     // Escape, or the key again: the keyboard goes back where it was. A
     // click elsewhere has already given it to the window clicked.
@@ -379,4 +532,8 @@ void TPopupMenu::Show(int x, int y, bool fromKeyboard) {
 
 bool PopupMenuShowing() {
     return ShowingMenu != nullptr;
+}
+
+HWND PopupMenuOwner() {
+    return PopupOwnerWindow();
 }

@@ -2,6 +2,7 @@
 // are made from it only when a menu is shown.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ void StopPopupOwner();
 // Whether one of the program's popup menus is showing now: what it shows
 // must not change under the user's pointer.
 bool PopupMenuShowing();
+// The window that owns the program's popup menus: what is shown over one
+// of them is owned by it too.
+HWND PopupMenuOwner();
 
 class TMenuItem : public TComponent {
 public:
@@ -70,6 +74,16 @@ public:
     TImageList* Images = nullptr;
     bool AutoPopup = true;
     TNotifyEvent OnPopup;
+    // Asked when the right button is released over an item while the menu
+    // shows, with the pointer's screen position: true when it took the
+    // click, which then neither picks the item nor closes the menu.
+    // Otherwise the right button picks items as the left does.
+    std::function<bool(TMenuItem* item, int x, int y)> OnItemRightClick;
+    // While the menu shows, once a menu shown over it (from its right
+    // button) has closed with nothing chosen: the menu stays. Wine ends
+    // every menu's loop when the one over it ends; the menu then shows
+    // again where it was.
+    void StayOpen() { FShowAgain = true; }
 
     // Grows with every change to the item tree, so that a native menu made
     // earlier can be kept while it is still current.
@@ -93,5 +107,6 @@ private:
     friend struct TNativePopup;
     TMenuItem* FItems;
     unsigned long long FGeneration = 0;
+    bool FShowAgain = false;
     std::unique_ptr<TNativePopup> FNative;
 };

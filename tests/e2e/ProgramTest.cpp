@@ -24,6 +24,7 @@
 #include "support/KeyInput.h"
 #include "support/Launching.h"
 #include "support/MenuDriver.h"
+#include "support/RealInput.h"
 #include "support/TestSupport.h"
 #include "support/TopWindows.h"
 
@@ -640,14 +641,15 @@ TEST_F(Program, StopsWhenTheLogonReallyEndsAndSavesAgainAtItsEnd) {
         << Printable(boxes->Texts().empty() ? std::string() : boxes->Texts()[0]);
 }
 
-// An open launcher menu never holds the end back: a close, or the end of the
-// logon after its query, closes the menu and ends the program at once.
-TEST_F(Program, EndsAtOnceWhileItsMenuIsOpen) {
-    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
-    const struct {
-        const char* How;
-        std::function<void(HWND)> End;
-    } endings[] = {
+// A close, and the end of the logon after its query, sent to the main
+// window.
+struct ProgramEnding {
+    const char* How;
+    std::function<void(HWND)> End;
+};
+
+std::vector<ProgramEnding> ProgramEndings() {
+    return {
         {"WM_CLOSE", [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); }},
         {"WM_ENDSESSION",
          [](HWND w) {
@@ -659,7 +661,13 @@ TEST_F(Program, EndsAtOnceWhileItsMenuIsOpen) {
                                  &answer);
          }},
     };
-    for (const auto& ending : endings) {
+}
+
+// An open launcher menu never holds the end back: a close, or the end of the
+// logon after its query, closes the menu and ends the program at once.
+TEST_F(Program, EndsAtOnceWhileItsMenuIsOpen) {
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
+    for (const auto& ending : ProgramEndings()) {
         SCOPED_TRACE(ending.How);
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, WM_RBUTTONDOWN));
@@ -672,6 +680,85 @@ TEST_F(Program, EndsAtOnceWhileItsMenuIsOpen) {
         EXPECT_TRUE(VisibleMenuWindows().empty());
         ExpectFilesWritten(first + "\r\n" + second + "\r\n");
     }
+}
+
+// The right button released on the first entry of the program's open
+// launcher menu (the other process's menu cannot be read here, so the
+// entry is found by its place: the top of the menu).
+void RightClickFirstEntry(HWND launcherMenu) {
+    RECT r{};
+    GetWindowRect(launcherMenu, &r);
+    MovePointer(POINT{r.left + (r.right - r.left) / 2, r.top + 10});
+    RightClickHere();
+}
+
+// The shell's menu of an entry open over the launcher menu holds the end
+// back no more than the launcher menu alone.
+TEST_F(Program, EndsAtOnceWhileTheShellsMenuOfAnEntryIsOpen) {
+    const PointerKept pointer;
+    folder.File("prog ソ dir\\default.dvn", Cp932(first + "\r\n" + second + "\r\n"));
+    for (const auto& ending : ProgramEndings()) {
+        SCOPED_TRACE(ending.How);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        SetCursorPos(300, 200);
+        ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, WM_RBUTTONDOWN));
+        const HWND launcher = WaitForMenuWindow({}, 10000);
+        ASSERT_NE(launcher, nullptr) << "no popup menu";
+        RightClickFirstEntry(launcher);
+        ASSERT_TRUE(WaitUntil(10000, [&] { return VisibleMenuWindows(process->Id()).size() == 2; }))
+            << "no shell menu over the launcher menu";
+        EXPECT_TRUE(IsWindowVisible(launcher));
+        const DWORD asked = GetTickCount();
+        ending.End(mainWindow);
+        ASSERT_TRUE(process->Wait(3000)) << "the open menus held the end back";
+        EXPECT_LT(GetTickCount() - asked, 1000u);
+        EXPECT_EQ(process->ExitCode(), 0u);
+        EXPECT_TRUE(VisibleMenuWindows().empty());
+        EXPECT_TRUE(ReadMarkerRecords(out).empty()) << "the right button started the entry";
+        ExpectFilesWritten(first + "\r\n" + second + "\r\n");
+    }
+}
+
+// An entry on a share whose server is slow to answer (4 s a call) gets the
+// message for a volume out of reach at once, not the shell's menu after a
+// wait; the user-interface thread never asks the share itself.
+TEST_F(Program, AnEntryOnAShareThatSleepsGetsTheMessageInsteadOfTheShellsMenu) {
+    const PointerKept pointer;
+    const std::string share = folder.Folder("share");
+    const std::string onShare = share + "\\on the share.exe";
+    ASSERT_TRUE(CopyFileW(Wide(first).c_str(), Wide(onShare).c_str(), FALSE));
+    folder.File("prog ソ dir\\default.dvn", Cp932(onShare + "\r\n"));
+    const std::string report = folder / "slow.txt";
+    ScopedEnvironment slowFolder{"DORVANE_SLOW_FOLDER", share};
+    ScopedEnvironment slowMs{"DORVANE_SLOW_MS", "4000"};
+    ScopedEnvironment slowReport{"DORVANE_SLOW_REPORT", report};
+    ASSERT_NO_FATAL_FAILURE(Start(WindowsPathOf(DORVANE_SLOW_VOLUME_DLL)));
+
+    SetCursorPos(300, 200);
+    ASSERT_TRUE(PostMessageW(trayWindow, kTrayMessage, kTrayIconId, WM_RBUTTONDOWN));
+    const HWND launcher = WaitForMenuWindow({}, 10000);
+    ASSERT_NE(launcher, nullptr) << "no popup menu";
+    const DWORD clicked = GetTickCount();
+    RightClickFirstEntry(launcher);
+    bool shellMenu = false;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        shellMenu = shellMenu || VisibleMenuWindows(process->Id()).size() > 1;
+        return !boxes->Texts().empty();
+    })) << "no message";
+    EXPECT_LT(GetTickCount() - clicked, 3000u) << "the message waited for the share";
+    EXPECT_FALSE(shellMenu) << "a shell menu came up for an entry out of reach";
+    const auto texts = boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Error !!\r\n\r\n" + onShare + "\r\n\r\n", 0), 0u)
+        << Printable(texts[0]);
+    EXPECT_NE(texts[0].find("接続できません"), std::string::npos) << Printable(texts[0]);
+    EXPECT_TRUE(WaitUntil(5000, [] { return VisibleMenuWindows().empty(); }));
+
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    ExpectEndsWithin(15000);
+    EXPECT_TRUE(ReadMarkerRecords(out).empty());
+    const std::string slow = ReadFileBytes(report);
+    EXPECT_NE(slow.find("main thread 0\r\n"), std::string::npos) << slow;
 }
 
 // ------------------------------------------------ the error box at the exit
