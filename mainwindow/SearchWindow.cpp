@@ -316,6 +316,26 @@ int TSearchWindow::HighlightedEntry() const {
     return FRows[static_cast<size_t>(row)];
 }
 
+void TSearchWindow::Act(TEntryAction action, const POINT* at) {
+    const int item = HighlightedItem();
+    if (item < 0 || !FAct)
+        return;
+    POINT point{};
+    if (at) {
+        point = *at;
+    } else {
+        // From the keyboard: under the highlighted row, as Explorer puts it.
+        RECT row{LVIR_BOUNDS, 0, 0, 0};
+        SendMessageW(FList, LVM_GETITEMRECT, static_cast<WPARAM>(HighlightedRow()),
+                     reinterpret_cast<LPARAM>(&row));
+        point = {row.left + 16, row.bottom};
+        ClientToScreen(FList, &point);
+    }
+    // A copy: the owner's answer may come after the window changed.
+    const TActOnItem act = FAct;
+    act(item, action, point);
+}
+
 int TSearchWindow::HighlightedItem() const {
     const int entry = HighlightedEntry();
     return entry < 0 ? -1 : FIndex.Entry(entry).Item;
@@ -371,6 +391,18 @@ LRESULT TSearchWindow::Notify(const NMHDR& header) {
     case LVN_ITEMCHANGED:
         RememberHighlight();
         return 0;
+    case NM_RCLICK: {
+        const auto& activate = reinterpret_cast<const NMITEMACTIVATE&>(header);
+        if (activate.iItem < 0)
+            return 0;
+        ListView_SetItemState(FList, activate.iItem, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        RememberHighlight();
+        POINT at{};
+        GetCursorPos(&at);
+        Act(TEntryAction::ShellMenu, &at);
+        return 0;
+    }
     case NM_DBLCLK: {
         const auto& activate = reinterpret_cast<const NMITEMACTIVATE&>(header);
         if (activate.iItem >= 0)
@@ -393,6 +425,14 @@ LRESULT CALLBACK TSearchWindow::FieldProc(HWND wnd, UINT msg, WPARAM wParam, LPA
     auto* self = reinterpret_cast<TSearchWindow*>(data);
     return Guarded(nullptr, LRESULT{0}, [&]() -> LRESULT {
         if (msg == WM_KEYDOWN && self->FieldKey(wParam))
+            return 0;
+        // Shift+F10 asks for the row's menu as the context-menu key does;
+        // the field's own menu (cut, copy, paste) stays with the mouse.
+        if (msg == WM_SYSKEYDOWN && wParam == VK_F10 && KeyDown(VK_SHIFT)) {
+            self->Act(TEntryAction::ShellMenu);
+            return 0;
+        }
+        if (msg == WM_CONTEXTMENU && lParam == -1)
             return 0;
         // The keys the window takes must not ring the field's bell.
         if (msg == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE))
@@ -418,11 +458,17 @@ bool TSearchWindow::FieldKey(WPARAM key) {
         RememberHighlight();
         return true;
     case VK_RETURN:
-        // With Ctrl or Shift the key is left for what acts on the row in
-        // other ways.
-        if (KeyDown(VK_CONTROL) || KeyDown(VK_SHIFT))
+        if (KeyDown(VK_CONTROL)) {
+            Act(KeyDown(VK_SHIFT) ? TEntryAction::RunAsAdministrator
+                                  : TEntryAction::OpenHoldingFolder);
+            return true;
+        }
+        if (KeyDown(VK_SHIFT))
             return false;
         Choose(HighlightedRow());
+        return true;
+    case VK_APPS:
+        Act(TEntryAction::ShellMenu);
         return true;
     case VK_ESCAPE:
         Hide(true);

@@ -24,6 +24,14 @@ public:
     // The image list the items' icons are in (image i of item i).
     using TItemImages = std::function<HIMAGELIST()>;
 
+    // What a row offers besides being started: the shell's own menu (the
+    // right button, the context-menu key, Shift+F10), the folder that holds
+    // it (Ctrl+Enter) and a start as administrator (Ctrl+Shift+Enter).
+    enum class TEntryAction { ShellMenu, OpenHoldingFolder, RunAsAdministrator };
+    // How the owner does it for item `item`; `at` is the screen point a menu
+    // shows at.
+    using TActOnItem = std::function<void(int item, TEntryAction action, POINT at)>;
+
     TSearchWindow(const TSearchIndex& index, TItemImages images, TStartItem start);
     ~TSearchWindow();
     TSearchWindow(const TSearchWindow&) = delete;
@@ -39,6 +47,8 @@ public:
     // The catalogue changed: the list is made again (soon, once for many
     // changes) keeping what is typed and the highlighted entry.
     void CatalogueChanged();
+
+    void SetOnAction(TActOnItem act) { FAct = std::move(act); }
 
     // The item index of the highlighted row, or -1.
     int HighlightedItem() const;
@@ -79,6 +89,9 @@ private:
     const TSearchIndex& FIndex;
     TItemImages FImages;
     TStartItem FStart;
+    TActOnItem FAct;
+    // Hands the highlighted row's item to FAct; `at` null: below the row.
+    void Act(TEntryAction action, const POINT* at = nullptr);
     WindowHandle FWindow;
     HWND FField = nullptr;
     HWND FList = nullptr;

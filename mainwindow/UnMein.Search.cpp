@@ -13,6 +13,9 @@ void TFmMein::ShowSearchWindow() {
         FSearchWindow = std::make_unique<TSearchWindow>(
             FSearchIndex, [this] { return ImageList1->Handle(); },
             [this](int item) { LaunchItem(item); });
+    FSearchWindow->SetOnAction([this](int item, TSearchWindow::TEntryAction action, POINT at) {
+        SearchEntryAction(item, action, at);
+    });
     FSearchWindow->Show();
 }
 

@@ -4,12 +4,35 @@
 // slow, gets the message a left click would give instead.
 #include "mainwindow/UnMein.h"
 
+#include <functional>
 #include <memory>
 
+#include "mainwindow/SearchWindow.h"
 #include "platform/BoundedWait.h"
 #include "platform/UiThread.h"
 #include "catalogue/MyFileOperation.h"
 #include "launch/ShellMenu.h"
+
+// Asks the entry's volume off this thread, only so long; `answered` runs
+// on this thread with what it said (Unreachable when it said nothing in
+// time), unless the form is gone by then.
+void TFmMein::ProbeEntry(const std::string& path,
+                         std::function<void(TFmMein&, TPathPresence)> answered) {
+    const std::weak_ptr<TFmMein*> self = FSelf;
+    FShellMenuProbes.Run(VolumeRoot(path), [self, path, answered] {
+        // The probe holds what it writes: it may outlive this wait, and is
+        // read only when it ended in time.
+        const auto presence = std::make_shared<TPathPresence>(TPathPresence::Unreachable);
+        const bool inTime =
+            RunWithin(kShellMenuProbeMs, [presence, path] { *presence = ProbePath(path); });
+        const TPathPresence answer = inTime ? *presence : TPathPresence::Unreachable;
+        PostToUiThread([self, answered, answer] {
+            if (const auto alive = self.lock())
+                if (*alive)
+                    answered(**alive, answer);
+        });
+    });
+}
 
 bool TFmMein::EntryRightClick(TMenuItem* item, int x, int y) {
     if (!item || item->Hint().empty() || item->Tag < 0 || item->Tag >= FLaunchList->Count())
@@ -17,21 +40,49 @@ bool TFmMein::EntryRightClick(TMenuItem* item, int x, int y) {
     const std::string path = FLaunchList->Strings(static_cast<int>(item->Tag));
     const unsigned asked = ++FShellMenuAsked;
     const POINT at{x, y};
-    const std::weak_ptr<TFmMein*> self = FSelf;
-    FShellMenuProbes.Run(VolumeRoot(path), [self, path, asked, at] {
-        // The probe holds what it writes: it may outlive this wait, and is
-        // read only when it ended in time.
-        const auto presence = std::make_shared<TPathPresence>(TPathPresence::Unreachable);
-        const bool answered =
-            RunWithin(kShellMenuProbeMs, [presence, path] { *presence = ProbePath(path); });
-        const TPathPresence answer = answered ? *presence : TPathPresence::Unreachable;
-        PostToUiThread([self, path, asked, at, answer] {
-            if (const auto alive = self.lock())
-                if (*alive)
-                    (*alive)->ShellMenuAnswered(asked, path, answer, at);
-        });
+    ProbeEntry(path, [path, asked, at](TFmMein& form, TPathPresence presence) {
+        form.ShellMenuAnswered(asked, path, presence, at);
     });
     return true;
+}
+
+void TFmMein::SearchEntryAction(int item, TSearchWindow::TEntryAction action, POINT at) {
+    if (item < 0 || item >= FLaunchList->Count())
+        return;
+    const std::string path = FLaunchList->Strings(item);
+    const unsigned asked = ++FShellMenuAsked;
+    ProbeEntry(path, [path, asked, action, at](TFmMein& form, TPathPresence presence) {
+        form.SearchEntryAnswered(asked, path, action, presence, at);
+    });
+}
+
+void TFmMein::SearchEntryAnswered(unsigned asked, const std::string& path,
+                                  TSearchWindow::TEntryAction action, TPathPresence presence,
+                                  POINT at) {
+    // The user has gone on meanwhile, or closed the window.
+    if (asked != FShellMenuAsked || !FSearchWindow || !FSearchWindow->Showing())
+        return;
+    if (presence != TPathPresence::Present) {
+        ReportLaunchFailure(path, presence == TPathPresence::Missing ? TOpenOutcome::Missing
+                                                                     : TOpenOutcome::Unreachable);
+        return;
+    }
+    using TAction = TSearchWindow::TEntryAction;
+    switch (action) {
+    case TAction::ShellMenu:
+        // A command chosen has its own window to show: the search is done.
+        if (ShowShellMenu(path, FSearchWindow->Handle(), at) == TShellMenuOutcome::Chosen)
+            FSearchWindow->Hide(false);
+        break;
+    case TAction::OpenHoldingFolder:
+        if (OpenContainingFolder(path))
+            FSearchWindow->Hide(false);
+        break;
+    case TAction::RunAsAdministrator:
+        if (RunAsAdministrator(path, FSearchWindow->Handle()))
+            FSearchWindow->Hide(false);
+        break;
+    }
 }
 
 void TFmMein::ShellMenuAnswered(unsigned asked, const std::string& path, TPathPresence presence,

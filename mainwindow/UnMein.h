@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,6 +31,7 @@
 #include "components/DROPDST.h"
 #include "components/TrayIcon.h"
 #include "launch/OpenPath.h"
+#include "mainwindow/SearchWindow.h"
 #include "persistence/HotkeyText.h"
 #include "persistence/RawIniValues.h"
 #include "persistence/StoredPaths.h"
@@ -37,7 +39,6 @@
 class TCatalogueSource;
 class TIconFetcher;
 class TIniFile;
-class TSearchWindow;
 
 class TFmMein : public TForm {
 public:
@@ -230,6 +231,9 @@ public:
     // off this thread, then the shell's menu shows over the launcher menu.
     // False for an item that stands for no path.
     bool EntryRightClick(TMenuItem* item, int x, int y);
+    // The same shell verbs on a row of the search window (its keys and its
+    // right button), once the entry's volume has answered.
+    void SearchEntryAction(int item, TSearchWindow::TEntryAction action, POINT at);
 
     // ---- window life
     void FormCreate(TObject* sender);
@@ -430,6 +434,9 @@ private:
     unsigned FShellMenuAsked = 0;
     void ShellMenuAnswered(unsigned asked, const std::string& path, TPathPresence presence,
                            POINT at);
+    void SearchEntryAnswered(unsigned asked, const std::string& path,
+                             TSearchWindow::TEntryAction action, TPathPresence presence, POINT at);
+    void ProbeEntry(const std::string& path, std::function<void(TFmMein&, TPathPresence)> answered);
     // What work handed back to this thread finds of the form: null once it
     // is gone.
     std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);

@@ -176,35 +176,6 @@ protected:
                                       Quoted(opener) + " \"%1\""};
 };
 
-// The shell's own window of a folder (another process's), by its title.
-HWND ShellWindowShowing(const std::string& title) {
-    for (HWND w : TopLevelWindows(0, "ExplorerWClass")) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        wchar_t text[MAX_PATH] = {};
-        GetWindowTextW(w, text, MAX_PATH);
-        if (process != GetCurrentProcessId() && IsWindowVisible(w) && Utf8(text) == title)
-            return w;
-    }
-    return nullptr;
-}
-
-// Closes a shell window a test made open and waits for its process to end:
-// it would otherwise outlive the test, holding what the test's output goes
-// to.
-bool CloseShellWindow(HWND window) {
-    DWORD id = 0;
-    GetWindowThreadProcessId(window, &id);
-    const KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    if (!process)
-        return WaitFor(5000, [&] { return !IsWindow(window); });
-    if (WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0)
-        return true;
-    TerminateProcess(process.get(), 1);
-    return false;
-}
-
 std::string LastNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "support/MainFormFixture.h"
 #include "support/MenuDriver.h"
 #include "support/TestSupport.h"
+#include "support/TopWindows.h"
 
 namespace {
 
@@ -520,6 +523,122 @@ TEST_F(SearchWindowTest, FollowsTheCatalogueKeepingTheTextAndTheHighlight) {
     EXPECT_EQ(Names().size(), 2u);
     EXPECT_EQ(Highlighted(), 0);
     EXPECT_EQ(FieldText(), "fairu");
+}
+
+} // namespace
+
+namespace {
+
+// The shell's verbs on the highlighted row, by the keys that ask for them.
+class SearchShellVerbs : public SearchLaunch {
+protected:
+    // Keys through the system's input queue, downs in order then ups in
+    // reverse, as fingers press a combination: the window reads Ctrl and
+    // Shift from the keyboard's state.
+    static bool PressKeys(std::initializer_list<WORD> keys) {
+        std::vector<INPUT> inputs;
+        for (int up = 0; up < 2; ++up)
+            for (size_t i = 0; i < keys.size(); ++i) {
+                INPUT input{};
+                input.type = INPUT_KEYBOARD;
+                input.ki.wVk = up ? *(keys.end() - 1 - i) : *(keys.begin() + i);
+                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+                inputs.push_back(input);
+            }
+        return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+               inputs.size();
+    }
+    // The shell's menu as it shows over the window, read and closed with
+    // Escape by a thread of its own: the menu's loop holds this thread.
+    std::vector<std::string> ShellMenuAfter(const std::function<void()>& ask) {
+        std::vector<std::string> texts;
+        std::atomic<bool> closed{false};
+        std::thread watcher([&] {
+            if (HWND menu = WaitForMenuWindow({}, 8000)) {
+                texts = MenuTexts(MenuOfWindow(menu));
+                PressKeys({VK_ESCAPE});
+                const DWORD start = GetTickCount();
+                while (IsWindowVisible(menu) && GetTickCount() - start < 5000)
+                    Sleep(20);
+                closed = !IsWindowVisible(menu);
+            }
+        });
+        ask();
+        PumpFor(10000, [&] { return closed.load(); });
+        watcher.join();
+        EXPECT_TRUE(closed) << "no shell menu, or Escape left it open";
+        return texts;
+    }
+};
+
+TEST_F(SearchShellVerbs, CtrlShiftEnterRunsAsAdministratorAndShiftF10ShowsTheShellsMenu) {
+    // Wine starts a program for any verb; a document's "runas" goes where
+    // its class says, here the marker with a word that tells it from "open".
+    const ScopedRegistryValue txtClass{HKEY_CLASSES_ROOT, ".txt", "", "txtfile"};
+    const ScopedRegistryValue runas{HKEY_CLASSES_ROOT, "txtfile\\shell\\runas\\command", "",
+                                    "\"" + tool + "\" runas \"%1\""};
+    ASSERT_TRUE(txtClass.Ok() && runas.Ok());
+    UserWindow user;
+    SetForegroundWindow(user.Handle());
+    PumpFor(2000, [&] { return GetForegroundWindow() == user.Handle(); });
+    Open();
+    Type("ファイル一覧");
+    ASSERT_EQ(HighlightedName(), "ファイル一覧.txt");
+
+    // Shift+F10, as the keyboard gives it: the shell's menu for the row;
+    // Escape closes it and leaves the window as it was.
+    const auto texts = ShellMenuAfter([] { ASSERT_TRUE(PressKeys({VK_SHIFT, VK_F10})); });
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "プロパティ(&P)"), texts.end())
+        << "not the shell's menu";
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(FieldText(), "ファイル一覧");
+
+    ASSERT_TRUE(PressKeys({VK_CONTROL, VK_SHIFT, VK_RETURN}));
+    // The entry's volume answers first, through this thread's queue.
+    PumpFor(10000, [&] { return !ReadMarkerRecords(out).empty(); });
+    const auto records = WaitForMarkerRecords(out, 1);
+    ASSERT_EQ(records.size(), 1u) << "Ctrl+Shift+Enter started nothing";
+    EXPECT_EQ(Printable(records[0].CommandLine),
+              Printable("\"" + tool + "\" runas \"" + list1 + "\""));
+    PumpFor(2000, [&] { return !IsWindowVisible(window); });
+    EXPECT_FALSE(IsWindowVisible(window)) << "the window stayed after the start";
+}
+
+TEST_F(SearchShellVerbs, CtrlEnterOpensTheHoldingFolderAndTheRightButtonShowsTheShellsMenu) {
+    UserWindow user;
+    SetForegroundWindow(user.Handle());
+    PumpFor(2000, [&] { return GetForegroundWindow() == user.Handle(); });
+    Open();
+    Type("ｿﾌﾄ");
+    ASSERT_EQ(HighlightedName(), "ｿﾌﾄｳｪｱ.txt");
+    ASSERT_TRUE(PressKeys({VK_CONTROL, VK_RETURN}));
+    // The holding folder in a shell window of its own (closed here again).
+    HWND shellWindow = nullptr;
+    PumpFor(10000, [&] { return (shellWindow = ShellWindowShowing("資料")) != nullptr; });
+    ASSERT_NE(shellWindow, nullptr) << "Ctrl+Enter opened no folder";
+    EXPECT_TRUE(CloseShellWindow(shellWindow));
+    PumpFor(2000, [&] { return !IsWindowVisible(window); });
+    EXPECT_FALSE(IsWindowVisible(window)) << "the window stayed after the folder opened";
+    EXPECT_TRUE(ReadMarkerRecords(out).empty());
+
+    // The right button on another row highlights it and shows its menu.
+    Open();
+    Type("一覧");
+    ASSERT_EQ(Names(), (Rows{"ファイル一覧.txt"}));
+    Clear();
+    RECT row{};
+    row.left = LVIR_LABEL;
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
+    const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    const std::string second = Cell(1, 0);
+    const auto texts = ShellMenuAfter([&] {
+        PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        PostMessageW(list, WM_RBUTTONUP, 0, at);
+    });
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "プロパティ(&P)"), texts.end())
+        << "not the shell's menu";
+    EXPECT_EQ(Highlighted(), 1);
+    EXPECT_EQ(HighlightedName(), second);
 }
 
 } // namespace

@@ -129,3 +129,31 @@ void ChildProcess::Terminate() {
     TerminateProcess(FProcess.get(), 99);
     WaitForSingleObject(FProcess.get(), 5000);
 }
+
+HWND ShellWindowShowing(const std::string& title) {
+    for (HWND w : TopLevelWindows(0, "ExplorerWClass")) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        wchar_t text[MAX_PATH] = {};
+        GetWindowTextW(w, text, MAX_PATH);
+        if (process != GetCurrentProcessId() && IsWindowVisible(w) && Utf8(text) == title)
+            return w;
+    }
+    return nullptr;
+}
+
+bool CloseShellWindow(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process) {
+        for (int waited = 0; IsWindow(window) && waited < 5000; waited += 20)
+            Sleep(20);
+        return !IsWindow(window);
+    }
+    if (WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0)
+        return true;
+    TerminateProcess(process.get(), 1);
+    return false;
+}

@@ -24,6 +24,14 @@ std::vector<HWND> TopLevelWindows(DWORD process, const std::string& className = 
 // A window's class name.
 std::string ClassNameOf(HWND window);
 
+// The shell's own window of a folder (another process's), by its title;
+// null when none shows.
+HWND ShellWindowShowing(const std::string& title);
+// Closes a shell window a test made open and waits for its process to end:
+// it would otherwise outlive the test, holding what the test's output goes
+// to. False when it had to be ended by force.
+bool CloseShellWindow(HWND window);
+
 // A process started by a test or a benchmark: without inherited handles or
 // a console, so that it cannot hold the runner's output; terminated (by its
 // own handle) if it is still running when the object goes.
