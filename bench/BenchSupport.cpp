@@ -4,6 +4,7 @@
 #include "platform/Handles.h"
 #include "platform/Unicode.h"
 #include "support/IconFixtures.h"
+#include "support/MenuDriver.h"
 #include "support/TopWindows.h"
 
 #include <algorithm>
@@ -101,6 +102,15 @@ double Now() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+HWND WaitForOwnMenuWindow(double seconds, DWORD pollMs) {
+    const DWORD self = GetCurrentProcessId();
+    std::vector<HWND> windows;
+    const double deadline = Now() + seconds;
+    while ((windows = VisibleMenuWindows(self)).empty() && Now() < deadline)
+        Sleep(pollMs);
+    return windows.empty() ? nullptr : windows.front();
 }
 
 double Seconds(const std::function<void()>& work) {

@@ -29,6 +29,10 @@ std::vector<std::string> MakeFlatFolder(const std::string& folder, int count);
 
 // Seconds on the performance counter.
 double Now();
+// The first menu window of this process to show, looked for every `pollMs`
+// (0: as often as the thread may run) for at most `seconds`; null when
+// none showed.
+HWND WaitForOwnMenuWindow(double seconds, DWORD pollMs);
 // A FILETIME as one number of 100-nanosecond ticks.
 long long Ticks(const FILETIME& time);
 // Seconds since the process was created, as the system counts them.

@@ -40,17 +40,12 @@ double PopUp(const std::function<double()>& ask, const std::function<void()>& af
     double asked = 0, shown = 0;
     std::thread watcher([&] {
         asked = ask();
-        const DWORD self = GetCurrentProcessId();
-        std::vector<HWND> windows;
-        const double deadline = Now() + 60;
-        while ((windows = VisibleMenuWindows(self)).empty() && Now() < deadline)
-            Sleep(0);
-        if (windows.empty())
+        const HWND window = WaitForOwnMenuWindow(60, 0);
+        if (!window)
             return;
         shown = Now();
         if (after)
             after();
-        const HWND window = windows.front();
         if (highlighted) {
             const HMENU menu = MenuOfWindow(window);
             const double by = Now() + 2;

@@ -56,15 +56,10 @@ Popup PopUp(HWND trayWindow, UINT trayId) {
     Popup popup;
     double shown = 0;
     std::thread watcher([&] {
-        const DWORD self = GetCurrentProcessId();
-        std::vector<HWND> windows;
-        const double deadline = Now() + 600;
-        while ((windows = VisibleMenuWindows(self)).empty() && Now() < deadline)
-            Sleep(1);
-        if (windows.empty())
+        const HWND window = WaitForOwnMenuWindow(600, 1);
+        if (!window)
             return;
         shown = Now();
-        const HWND window = windows.front();
         popup.Menu = MenuOfWindow(window);
         PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
         while (IsWindow(window) && IsWindowVisible(window))
