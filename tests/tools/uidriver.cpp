@@ -19,12 +19,26 @@
 namespace {
 
 // The splash is the only borderless form of the program.
+BOOL CALLBACK FindSplash(HWND window, LPARAM shown) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (lstrcmpW(name, L"TDorvaneForm") == 0 && IsWindowVisible(window) &&
+        !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION)) {
+        *reinterpret_cast<bool*>(shown) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The top-level windows are walked from a list taken at once (EnumWindows).
+// Walking them one FindWindowEx after another hung the package check in one
+// start of four under Wine 10: its server never came back from the request
+// that names the window to go on after (get_class_windows). In six starts
+// since, none did.
 bool SplashShown() {
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, L"TDorvaneForm", nullptr)) != nullptr)
-        if (IsWindowVisible(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION))
-            return true;
-    return false;
+    bool shown = false;
+    EnumWindows(FindSplash, reinterpret_cast<LPARAM>(&shown));
+    return shown;
 }
 
 BOOL CALLBACK FindTabControl(HWND child, LPARAM result) {
