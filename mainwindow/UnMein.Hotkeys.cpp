@@ -6,7 +6,6 @@
 
 namespace {
 
-const char kSettingsFile[] = "qelmor.ini";
 const char kHotkeySection[] = "Hotkey";
 // The keys the user was told another program holds, as the setting said.
 const char kToldSection[] = "HotkeyHeld";
@@ -33,7 +32,7 @@ bool PlainText(const std::string& text) {
 
 void TFmMein::ReadHotkeySettings(const TIniFile& ini) {
     const std::map<std::string, TRawIniValue> stored =
-        ReadRawIniSection(FAppDir + kSettingsFile, kHotkeySection);
+        ReadRawIniSection(ini.FileName(), kHotkeySection);
     for (THotkeySetting& setting : FHotkeys) {
         const auto found = stored.find(LowerAscii(setting.Key));
         setting.Stored.reset();
@@ -75,13 +74,13 @@ void TFmMein::WriteHotkeySettings(TIniFile& ini) {
     ini.WriteSection(kToldSection, told);
 }
 
-void TFmMein::RestoreHotkeyBytes() {
+void TFmMein::RestoreHotkeyBytes(const std::string& settingsFile) {
     std::map<std::string, TRawIniValue> kept;
     for (const THotkeySetting& setting : FHotkeys)
         if (!setting.Changed && setting.Stored)
             kept.emplace(LowerAscii(setting.Key), *setting.Stored);
-    if (!kept.empty() && !RestoreRawIniValues(FAppDir + kSettingsFile, kHotkeySection, kept))
-        throw EIniFileException(FAppDir + kSettingsFile + " に書き込めません");
+    if (!kept.empty() && !RestoreRawIniValues(settingsFile, kHotkeySection, kept))
+        throw EIniFileException(settingsFile + " に書き込めません");
 }
 
 // ---------------------------------------------------------- registrations

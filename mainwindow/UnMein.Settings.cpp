@@ -50,7 +50,7 @@ void TFmMein::WriteSettings() {
         WriteKnownSettings(ini);
         WriteHotkeySettings(ini);
     }
-    RestoreHotkeyBytes();
+    RestoreHotkeyBytes(FAppDir + kSettingsFile);
 }
 
 void TFmMein::WriteKnownSettings(TIniFile& ini) {

@@ -385,7 +385,7 @@ private:
     void WriteHotkeySettings(TIniFile& ini);
     // After the profile functions wrote the file: the values the program
     // only keeps are put back byte for byte.
-    void RestoreHotkeyBytes();
+    void RestoreHotkeyBytes(const std::string& settingsFile);
     // Registers both keys and tells the user, in the tray icon's balloon,
     // of a first start and of keys another program holds.
     void StartHotkeys();

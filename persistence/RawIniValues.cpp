@@ -3,10 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include <windows.h>
-
-#include "platform/Handles.h"
-#include "platform/Unicode.h"
+#include "platform/FileErrors.h"
 
 namespace {
 
@@ -29,18 +26,13 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The file's bytes; none when it cannot be read (not there, a device).
 std::optional<std::string> FileBytes(const std::string& path) {
-    KernelHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    try {
+        return ReadWholeFile(path);
+    } catch (const Exception&) {
         return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    return bytes;
+    }
 }
 
 // One line of the file: where its text begins and ends (the line end not
@@ -151,11 +143,12 @@ bool RestoreRawIniValues(const std::string& path, const std::string& section,
     if (!changed)
         return true;
     restored.append(*bytes, copied, std::string::npos);
-    KernelHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return file &&
-           WriteFile(file.get(), restored.data(), static_cast<DWORD>(restored.size()), &written,
-                     nullptr) &&
-           written == restored.size();
+    // Never half written: the settings stay as the profile functions left
+    // them when the write fails.
+    try {
+        WriteWholeFileSafely(path, restored);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
