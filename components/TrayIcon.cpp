@@ -75,8 +75,8 @@ TCallbackWindow* CallbackWindow() {
 // broadcast reaches top-level windows only, so a hidden one of our own
 // listens for it.
 // It lives while any tray icon does.
-struct TaskbarWatcher : public TWinControl {
-    TaskbarWatcher() : TWinControl(nullptr) { SetVisible(false); }
+struct TaskbarWatcher : public THiddenWindow {
+    TaskbarWatcher() : THiddenWindow("TDorvaneTaskbarWatcher") {}
 
     static void Ensure() {
         if (!Instance()) {
@@ -91,16 +91,9 @@ struct TaskbarWatcher : public TWinControl {
     static HWND Window() { return Instance() ? Instance()->Handle() : nullptr; }
 
 protected:
-    void CreateParams(TCreateParams& params) override {
-        TWinControl::CreateParams(params);
-        params.WindowClass = "TDorvaneTaskbarWatcher";
-        params.Style = WS_POPUP;
-        params.ExStyle = WS_EX_TOOLWINDOW;
-    }
-
     void WndProc(TMessage& message) override {
         if (!Handled(message))
-            TWinControl::WndProc(message);
+            THiddenWindow::WndProc(message);
     }
 
 private:

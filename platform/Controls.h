@@ -192,3 +192,19 @@ private:
     std::vector<TMessageHook*> FChain; // as the message found them
     size_t FNext;                      // the hooks below this one are still to run
 };
+
+// A window nobody sees, of a class of its own, for what reaches top-level
+// windows only (the taskbar's broadcast, hotkeys); subclasses answer those
+// messages in WndProc.
+class THiddenWindow : public TWinControl {
+public:
+    explicit THiddenWindow(const char* className) : TWinControl(nullptr), FClassName(className) {
+        SetVisible(false);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    const char* FClassName;
+};

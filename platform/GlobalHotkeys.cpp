@@ -6,24 +6,17 @@ namespace {
 constexpr UINT kNoRepeat = 0x4000;
 } // namespace
 
-class THotkeyWindow::TReceiver : public TWinControl {
+class THotkeyWindow::TReceiver : public THiddenWindow {
 public:
-    explicit TReceiver(THotkeyWindow& owner) : TWinControl(nullptr), FOwner(owner) {
-        SetVisible(false);
-    }
+    explicit TReceiver(THotkeyWindow& owner)
+        : THiddenWindow("TDorvaneHotkeyWindow"), FOwner(owner) {}
 
 protected:
-    void CreateParams(TCreateParams& params) override {
-        TWinControl::CreateParams(params);
-        params.WindowClass = "TDorvaneHotkeyWindow";
-        params.Style = WS_POPUP;
-        params.ExStyle = WS_EX_TOOLWINDOW;
-    }
     void WndProc(TMessage& message) override {
         if (message.Msg == WM_HOTKEY)
             FOwner.Message(message);
         else
-            TWinControl::WndProc(message);
+            THiddenWindow::WndProc(message);
     }
 
 private:
