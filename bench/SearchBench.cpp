@@ -97,21 +97,15 @@ int Run() {
         form.LoadRegistList(listFile);
         PumpUntil([&] { return form.CatalogueSettled(); }, 600);
     });
-    const size_t held = form.SearchIndex().Count();
+    // The index is made when it is first asked for, from the menu: what
+    // the first press of the search key costs beyond making the window.
+    const TSearchIndex* made = nullptr;
+    const double folding = Seconds([&] { made = &form.SearchIndex(); });
+    const TSearchIndex& index = *made;
+    const size_t held = index.Count();
     std::printf("catalogue of %s entries (%s on disk) built in %.2f s\n",
                 Thousands(static_cast<long long>(held)).c_str(), Thousands(entries).c_str(), build);
-
-    // What a catalogue change costs the search: every caption folded again.
-    const TSearchIndex& index = form.SearchIndex();
-    TSearchIndex refolded;
-    const double folding = Seconds([&] {
-        for (size_t at = 0; at < held; ++at) {
-            const TSearchIndex::TEntry& entry = index.Entry(static_cast<int>(at));
-            const int parent = entry.Parent < 0 ? -1 : index.Entry(entry.Parent).Item;
-            refolded.Add(entry.Item, parent, entry.Folder, entry.Path, entry.Caption);
-        }
-    });
-    std::printf("the search index made from the catalogue's rows (every caption folded): %.1f ms, "
+    std::printf("the search index made at the first search (every caption folded): %.1f ms, "
                 "%.3f of the build\n",
                 folding * 1000, folding / build);
 

@@ -172,7 +172,7 @@ void TFmMein::ApplyCatalogueRows(std::vector<TCatalogueRow> rows) {
             items[r] = MakeCatalogueItem(row);
             (top ? PopupMenu1->Items() : items[parent])->Add(items[r]);
         }
-        if (row.InMenu() && row.Index >= 0)
+        if (FSearchIndexInUse && row.InMenu() && row.Index >= 0)
             FSearchIndex.Add(row.Index, top ? -1 : rows[parent].Index,
                              row.Kind == TCatalogueRowKind::FolderHead, row.Path, row.MenuCaption);
         // A new root goes after the last one, however deep its subtree.

@@ -223,8 +223,9 @@ public:
     void ShowSearchWindow();
     // Null until the search window first opens.
     TSearchWindow* SearchWindow() const { return FSearchWindow.get(); }
-    // The catalogue's entries as the search finds them.
-    const TSearchIndex& SearchIndex() const { return FSearchIndex; }
+    // The catalogue's entries as the search finds them; made on the first
+    // call (see FSearchIndexInUse).
+    const TSearchIndex& SearchIndex();
 
     // ---- the shell's menu on launcher-menu entries (mainwindow/UnMein.ShellMenu.cpp)
     // The right button released on an entry at (x, y): its volume is asked
@@ -419,10 +420,15 @@ private:
     // Opening chosen entries, one queue per volume.
     TWorkQueues FLaunches;
     static constexpr unsigned kLaunchWaitAtEndMs = 500;
-    // The catalogue's captions folded for the search window, made with
-    // the rows; and the window, once it was opened.
+    // The catalogue's captions folded for the search window; and the
+    // window, once it was opened. The index costs about 100 bytes an entry:
+    // it is made from the menu the first time it is asked for, and kept up
+    // with the rows from then on, so that a user who never searches does
+    // not pay for it, nor does the start-up.
     TSearchIndex FSearchIndex;
+    bool FSearchIndexInUse = false;
     std::unique_ptr<TSearchWindow> FSearchWindow;
+    void FillSearchIndex(const TMenuItem& folder, int folderItem);
     void SearchIndexChanged();
 
     // Whether an entry's path is there, asked before its shell menu shows:
