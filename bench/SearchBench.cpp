@@ -132,7 +132,8 @@ int Run() {
     }
     const int roots = Rows(w.List);
     std::printf("\n== Opening (from the call until the roots are drawn; %d roots)\n", roots);
-    std::printf("first %.1f ms, then%s ms\n", opens[0] * 1000,
+    std::printf("first %.1f ms (with the index made before it: %.1f ms), then%s ms\n",
+                opens[0] * 1000, (folding + opens[0]) * 1000,
                 FormatRuns(std::vector<double>(opens.begin() + 1, opens.end()), 1000, 1).c_str());
 
     // The baseline: the roots listed again, the field emptied by Backspace.
@@ -195,7 +196,8 @@ int Run() {
     std::printf("\n== Verdicts\n");
     PrintVerdict("window shown after the call (worst of the repeated openings)",
                  Worst(std::vector<double>(opens.begin() + 1, opens.end())) * 1000, 100, "ms");
-    PrintVerdict("window shown after the call, first opening", opens[0] * 1000, 100, "ms");
+    PrintVerdict("window shown after the call, first opening (the index made, then the window)",
+                 (folding + opens[0]) * 1000, 100, "ms");
     PrintVerdict("a keystroke's new list drawn (worst)", worst * 1000, 16, "ms");
     form.ShowSearchWindow();
     form.ClearAll();
