@@ -42,7 +42,11 @@ class TIniFile;
 
 class TFmMein : public TForm {
 public:
-    explicit TFmMein(TComponent* owner);
+    // How often roots whose volume is away are asked again, by default.
+    static constexpr UINT kRetryUnavailableMs = 15000;
+    // `retryUnavailableMs`: a test of a share that comes back waits for
+    // the retry, and asks more often than a user would want.
+    explicit TFmMein(TComponent* owner, UINT retryUnavailableMs = kRetryUnavailableMs);
     ~TFmMein() override;
 
     // ---- components
@@ -116,6 +120,11 @@ public:
     void OfferCandidate(const std::string& path);
     void RegisterCandidate();
     void btnRegistClick(TObject* sender);
+    // The path chosen last; kept after it was registered or left.
+    const std::string& Candidate() const { return FCandidate; }
+    // False while a chosen path waits for 登録 (true too when none was
+    // chosen).
+    bool CandidateRegistered() const { return FRegistered; }
 
     // ---- the settings and file tabs (mainwindow/UnMein.Commands.cpp)
     void ComboBox3Change(TObject* sender);
@@ -257,18 +266,18 @@ public:
     void Inform(const std::string& text);
 
     // ---- state (read by tests and the other units of the window)
-    // How often roots whose volume is away are asked again.
-    UINT FRetryUnavailableMs = 15000;
     std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
-    std::string FCandidate;
-    bool FRegistered = true;
     std::string FStartupFile;
 
 protected:
     void WndProc(TMessage& message) override;
 
 private:
+    // ---- registration (mainwindow/UnMein.Registration.cpp)
+    std::string FCandidate;
+    bool FRegistered = true;
+
     // ---- the catalogue's making (mainwindow/UnMein.Catalogue.cpp)
     // Makes the catalogue from the listings as they stand.
     void MakeCatalogue();
@@ -339,6 +348,8 @@ private:
     bool FDropPending = false;
     static constexpr UINT kDropGatherMs = 200;
     bool FRetrying = false; // the retry timer runs
+    // How often roots whose volume is away are asked again.
+    const UINT FRetryUnavailableMs;
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
     static constexpr UINT_PTR kDropTimer = 0x464E;

@@ -120,8 +120,14 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
 }
 
 // A share that becomes reachable sends no device message: it is asked again
-// now and then, and fills in by itself.
-TEST_F(Volumes, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
+// now and then, and fills in by itself. The form asks every 200 ms here,
+// so that the test does not wait for the program's interval.
+class VolumesAskedOften : public Volumes {
+protected:
+    std::unique_ptr<TFmMein> MakeForm() override { return std::make_unique<TFmMein>(nullptr, 200); }
+};
+
+TEST_F(VolumesAskedOften, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
     const std::string share = folder.Folder("share");
     folder.File("share\\tool.exe", "x");
     gAwayFolder = Wide(share);
@@ -129,7 +135,6 @@ TEST_F(Volumes, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
                                   reinterpret_cast<void*>(AttributesWhileAway));
     ASSERT_TRUE(patch.Ok());
     gSystemAttributes = patch.Original<DWORD(WINAPI*)(LPCWSTR)>();
-    form->FRetryUnavailableMs = 200;
     folder.File("list.dvn", *ToAnsi(share + "\r\n"));
     form->LoadRegistList(folder / "list.dvn");
     ASSERT_TRUE(SettleCatalogue(*form));

@@ -28,11 +28,11 @@ protected:
     // A pending candidate that no command may touch.
     void MakePending() {
         form->OfferCandidate(b);
-        ASSERT_FALSE(form->FRegistered);
+        ASSERT_FALSE(form->CandidateRegistered());
     }
     void ExpectStillPending() {
-        EXPECT_FALSE(form->FRegistered);
-        EXPECT_EQ(form->FCandidate, b);
+        EXPECT_FALSE(form->CandidateRegistered());
+        EXPECT_EQ(form->Candidate(), b);
         EXPECT_TRUE(form->btnRegist->Enabled());
         EXPECT_FALSE(form->Label1->Caption().empty());
     }

@@ -19,12 +19,8 @@ namespace {
 
 class Lifecycle : public MainFormTest {
 protected:
-    void MakePending(const std::string& path) {
-        form->FCandidate = path;
-        form->FRegistered = false;
-        form->Label1->SetCaption(path);
-        form->btnRegist->SetEnabled(true);
-    }
+    // The path chosen and not registered; nothing was pending before.
+    void MakePending(const std::string& path) { form->OfferCandidate(path); }
     bool Visible() { return IsWindowVisible(form->Handle()) != FALSE; }
 };
 
@@ -126,7 +122,7 @@ TEST_F(Lifecycle, HideWithAPendingCandidateAsksFirst) {
     boxes.Answer({IDNO});
     form->Button1Click(nullptr);
     EXPECT_TRUE(Visible()) << "No keeps the window on screen";
-    EXPECT_FALSE(form->FRegistered);
+    EXPECT_FALSE(form->CandidateRegistered());
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0],
               "現在表示中のファイルはまだ未登録です。\r\nフォームを最小化してかまいませんか。");
@@ -135,10 +131,10 @@ TEST_F(Lifecycle, HideWithAPendingCandidateAsksFirst) {
     boxes.Answer({IDYES});
     form->Button1Click(nullptr);
     EXPECT_FALSE(Visible());
-    EXPECT_TRUE(form->FRegistered);
+    EXPECT_TRUE(form->CandidateRegistered());
     EXPECT_FALSE(form->btnRegist->Enabled());
     EXPECT_EQ(form->Label1->Caption(), "");
-    EXPECT_EQ(form->FCandidate, "C:\\x.txt") << "the candidate's text is kept";
+    EXPECT_EQ(form->Candidate(), "C:\\x.txt") << "the candidate's text is kept";
 
     form->ShowForm();
     form->Button1Click(nullptr);

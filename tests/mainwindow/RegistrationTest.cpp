@@ -31,7 +31,7 @@ protected:
     State Current() {
         const bool shown = !form->Label1->Caption().empty();
         EXPECT_EQ(shown, form->Image1->Icon() != nullptr) << "label and icon go together";
-        if (!form->FRegistered) {
+        if (!form->CandidateRegistered()) {
             EXPECT_TRUE(form->btnRegist->Enabled());
             EXPECT_TRUE(shown);
             return State::Pending;
@@ -44,6 +44,15 @@ protected:
         return State::None;
     }
     std::vector<std::string> Registered() { return form->FRegistList->ToVector(); }
+    // The user chooses `path`, then minimises the window and lets it go
+    // unregistered: it stays the candidate, and nothing is pending.
+    void LeaveUnregistered(const std::string& path) {
+        MessageBoxRecorder yes(IDYES);
+        form->OfferCandidate(path);
+        Click(form->Button1);
+        ASSERT_EQ(form->Candidate(), path);
+        ASSERT_TRUE(form->CandidateRegistered());
+    }
     std::string LastRootText() {
         TTreeNodes* nodes = form->TreeView1->Items();
         return nodes->RootCount() ? nodes->Root(nodes->RootCount() - 1)->Text() : "";
@@ -57,7 +66,7 @@ TEST_F(Registration, AChosenPathBecomesThePendingCandidate) {
     MessageBoxRecorder boxes;
     form->OfferCandidate(a);
     EXPECT_EQ(Current(), State::Pending);
-    EXPECT_EQ(form->FCandidate, a);
+    EXPECT_EQ(form->Candidate(), a);
     EXPECT_EQ(form->Label1->Caption(), WrapText(a, 40));
     EXPECT_TRUE(Registered().empty()) << "nothing is registered before 登録";
     EXPECT_TRUE(boxes.Texts().empty()) << "nothing was pending: no question";
@@ -125,9 +134,9 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
         ASSERT_EQ(boxes.Texts(), c.expectedTexts);
         EXPECT_EQ(boxes.Boxes()[0].Caption, "確認");
         EXPECT_EQ(boxes.Boxes()[0].Type & MB_TYPEMASK, UINT(MB_YESNOCANCEL));
-        EXPECT_EQ(local->FCandidate, c.expectedCandidate);
+        EXPECT_EQ(local->Candidate(), c.expectedCandidate);
         EXPECT_EQ(local->Label1->Caption(), WrapText(c.expectedCandidate, 40));
-        EXPECT_FALSE(local->FRegistered) << "a candidate is pending either way";
+        EXPECT_FALSE(local->CandidateRegistered()) << "a candidate is pending either way";
         EXPECT_TRUE(local->btnRegist->Enabled());
         local.reset();
     }
@@ -150,7 +159,7 @@ TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
     TMenuItem* top = form->PopupMenu1->Items();
     ASSERT_EQ(top->Count(), 2);
     EXPECT_EQ(top->Items(1)->Hint(), a) << "and the last entry of the menu";
-    EXPECT_EQ(form->FCandidate, a) << "the candidate's text is never cleared";
+    EXPECT_EQ(form->Candidate(), a) << "the candidate's text is never cleared";
 
     // Nothing pending now: a new choice asks nothing.
     form->OfferCandidate(b + "x");
@@ -202,22 +211,25 @@ TEST_F(Registration, RegisterAgainAfterAnImmediateRegistration) {
 
 TEST_F(Registration, NothingToRegister) {
     for (const std::string& candidate : {std::string(), std::string(" \t\r\n ")}) {
-        form->FCandidate = candidate;
-        form->FRegistered = false;
-        form->btnRegist->SetEnabled(true);
+        {
+            // The empty candidate of the round before is still pending.
+            MessageBoxRecorder replace(IDYES);
+            form->OfferCandidate(candidate);
+        }
+        ASSERT_FALSE(form->CandidateRegistered());
+        ASSERT_TRUE(form->btnRegist->Enabled());
         MessageBoxRecorder boxes;
         Click(form->btnRegist);
         EXPECT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNothingToRegister});
         EXPECT_TRUE(Registered().empty());
         EXPECT_FALSE(form->btnRegist->Enabled());
-        EXPECT_FALSE(form->FRegistered) << "a refusal registers nothing";
+        EXPECT_FALSE(form->CandidateRegistered()) << "a refusal registers nothing";
     }
 }
 
 TEST_F(Registration, TheUntrimmedPathIsRegistered) {
-    form->FCandidate = " " + a;
-    form->FRegistered = false;
+    form->OfferCandidate(" " + a);
     form->RegisterCandidate();
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Registered(), std::vector<std::string>{" " + a});
@@ -244,14 +256,13 @@ TEST_F(Registration, DuplicatesInsideAnExpandedFolderAreRefusedByExactBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.path) + (c.noDuplicate ? " rule on" : " rule off"));
         NoDuplicate = c.noDuplicate;
-        form->FRegistered = true;
-        form->FCandidate = "before";
+        LeaveUnregistered("before");
         MessageBoxRecorder boxes;
         EXPECT_EQ(form->SelectCandidate(c.path), c.accepted);
         EXPECT_EQ(boxes.Texts(),
                   c.accepted ? std::vector<std::string>{} : std::vector<std::string>{kDuplicate});
-        EXPECT_EQ(form->FCandidate, c.accepted ? c.path : "before");
-        EXPECT_EQ(form->FRegistered, !c.accepted);
+        EXPECT_EQ(form->Candidate(), c.accepted ? c.path : "before");
+        EXPECT_EQ(form->CandidateRegistered(), !c.accepted);
     }
 }
 
@@ -272,7 +283,7 @@ TEST_F(Registration, FileButtonOffersTheChosenFile) {
     dialogs.Answer(a);
     Click(form->btnSelectFile);
     EXPECT_EQ(Current(), State::Pending);
-    EXPECT_EQ(form->FCandidate, a);
+    EXPECT_EQ(form->Candidate(), a);
     const std::vector<TFileDialogRequest>& requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].Save);
@@ -287,7 +298,7 @@ TEST_F(Registration, TheBusyPointerEndsAfterSuccess) {
     form->RegisterCandidate();
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_TRUE(form->FRegistered);
+    EXPECT_TRUE(form->CandidateRegistered());
 }
 
 TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
@@ -305,7 +316,7 @@ TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
     EXPECT_THROW(form->RegisterCandidate(), Exception);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(Registered(), std::vector<std::string>{a}) << "the path stays in the list";
-    EXPECT_FALSE(form->FRegistered);
+    EXPECT_FALSE(form->CandidateRegistered());
 
     // Through the button the error goes to the error box, and the button
     // and the view are left as they were.

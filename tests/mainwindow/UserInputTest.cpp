@@ -465,7 +465,7 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
     SendMessageW(form->Handle(), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(MakeDrop({pending}, {40, 50})), 0);
     PumpFor(300);
-    ASSERT_FALSE(form->FRegistered);
+    ASSERT_FALSE(form->CandidateRegistered());
     // The real question box, answered Yes from outside.
     const TMessageBoxHandler recorder = SetMessageBoxHandler(nullptr);
     bool asked = false;
@@ -484,7 +484,7 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
         });
     SetMessageBoxHandler(recorder);
     ASSERT_TRUE(asked);
-    ASSERT_EQ(form->FCandidate, longName);
+    ASSERT_EQ(form->Candidate(), longName);
     PumpFor(500);
     const std::vector<DWORD> shown = ScreenPixels(form->Label1->Handle());
     RedrawWindow(form->Handle(), nullptr, nullptr,

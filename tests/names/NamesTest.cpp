@@ -170,7 +170,7 @@ TEST_F(Names, APathWithoutAnyStorableFormIsRefusedAndNothingChanges) {
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_NE(boxes.Texts()[0].find(hangul), std::string::npos) << "the box names the path";
     EXPECT_NE(boxes.Texts()[0].find("登録できません"), std::string::npos);
-    EXPECT_EQ(form->FCandidate, kept) << "the candidate shown before stays";
+    EXPECT_EQ(form->Candidate(), kept) << "the candidate shown before stays";
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{kept});
     // A name the code page holds needs no short name.
     Register(fits);

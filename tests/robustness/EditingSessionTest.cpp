@@ -371,10 +371,10 @@ protected:
         for (const auto& root : model.Roots)
             expectedTexts.push_back(root.TreeText);
         EXPECT_EQ(treeTexts, expectedTexts);
-        EXPECT_EQ(form->FRegistered, !model.Pending);
+        EXPECT_EQ(form->CandidateRegistered(), !model.Pending);
         EXPECT_EQ(form->btnRegist->Enabled(), model.RegisterEnabled);
         if (model.Pending || model.RegisterEnabled) {
-            EXPECT_EQ(form->FCandidate, model.Candidate);
+            EXPECT_EQ(form->Candidate(), model.Candidate);
         }
         EXPECT_EQ(form->CheckBox1->Checked(), model.DropRegisters);
         EXPECT_EQ(NoDuplicate, model.NoDuplicate);

@@ -61,7 +61,7 @@ protected:
         ASSERT_EQ(Tree()->Items()->RootCount(), 3);
 
         form->OfferCandidate(R);
-        ASSERT_EQ(form->FCandidate, R);
+        ASSERT_EQ(form->Candidate(), R);
         form->RegisterCandidate();
         EXPECT_TRUE(SettleCatalogue(*form));
         form->ClearCandidateView();
