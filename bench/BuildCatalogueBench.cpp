@@ -135,7 +135,7 @@ void MeasureBuilds(TFmMein& form, Builds& b) {
     form.BuildCatalogue();
     b.Build = WaitForIcons(form, started, true).Seconds;
     b.First = WaitForIcons(form, started);
-    b.Items = form.FLaunchList->Count();
+    b.Items = form.LaunchList().Count();
 
     // The user deletes the first root.
     form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));

@@ -130,7 +130,7 @@ CaseFigures RunCase(TFmMein& form, const std::string& title,
 
     std::printf("\n== %s\n", title.c_str());
     std::printf("items %d, top menu %d items (native %d), catalogue build %.3f s\n",
-                form.FLaunchList->Count(), form.PopupMenu1->Items()->Count(),
+                form.LaunchList().Count(), form.PopupMenu1->Items()->Count(),
                 GetMenuItemCount(first.Menu), build);
     std::printf("first pop-up (builds the native menu): %.1f ms\n", 1000 * figures.First);
     std::printf("repeated pop-ups:");

@@ -165,7 +165,7 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
         PumpUntil([&] { return form.CatalogueSettled(); });
     });
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.FLaunchList->Count());
+    std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.LaunchList().Count());
     WriteFileBytes(resultFile, text);
     form.ClearAll();
     return 0;

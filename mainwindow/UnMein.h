@@ -191,6 +191,10 @@ public:
     void WriteSettings();
     // What the Load setting stores for FStartupFile, or nothing.
     std::optional<std::string> StoredStartupFile();
+    // The list file the registration list is written to at the end: the
+    // Load setting as read, resolved once ApplyStartupFile has run, or the
+    // file the user chose since.
+    const std::string& StartupFile() const { return FStartupFile; }
 
     // The program folder; the executable's folder unless set otherwise.
     const std::string& AppDir() const { return FAppDir; }
@@ -224,6 +228,8 @@ public:
     void LaunchItemClick(TObject* sender);
     // Opens item `index` as choosing its launcher-menu entry does.
     void LaunchItem(int index);
+    // The launch table: entry i is the path item i opens.
+    const TStringList& LaunchList() const { return *FLaunchList; }
     void ReportLaunchFailure(const std::string& path, TOpenOutcome outcome);
 
     // ---- the search window (mainwindow/UnMein.Search.cpp)
@@ -266,14 +272,15 @@ public:
     void Inform(const std::string& text);
 
     // ---- state (read by tests and the other units of the window)
-    std::unique_ptr<TStringList> FLaunchList;
     std::unique_ptr<TStringList> FRegistList;
-    std::string FStartupFile;
 
 protected:
     void WndProc(TMessage& message) override;
 
 private:
+    // The path of each item, by its index.
+    std::unique_ptr<TStringList> FLaunchList;
+
     // ---- registration (mainwindow/UnMein.Registration.cpp)
     std::string FCandidate;
     bool FRegistered = true;
@@ -415,6 +422,7 @@ private:
     void CreateDialogs();
     // What the form stores for its components, applied as it is read.
     void AssignStoredProperties();
+    std::string FStartupFile;
     // The startup file when it existed but could not be read at start.
     std::string FUnreadStartupFile;
     // Set once the start-up has read the settings and the startup list.

@@ -281,7 +281,7 @@ TEST_F(CatalogueLimits, AFolderPastTheLimitsEndsWhereItIsCutAndTheUserIsToldOnce
     // Choosing the cut entry opens the folder itself.
     TMenuItem* bigHead = form->PopupMenu1->Items()->Items(0);
     TMenuItem* cutEntry = bigHead->Items(bigHead->Count() - 1);
-    EXPECT_EQ(form->FLaunchList->Strings(static_cast<int>(cutEntry->Tag)), big);
+    EXPECT_EQ(form->LaunchList().Strings(static_cast<int>(cutEntry->Tag)), big);
     EXPECT_EQ(cutEntry->ImageIndex, cutEntry->Tag);
 
     CloseForm();

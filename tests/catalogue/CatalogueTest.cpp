@@ -37,7 +37,7 @@ protected:
     // the catalogue holds expanded folders with empty listings.
     void ExpectInvariant(bool withTreeIndices = true) {
         const int n = form->Catalogue().NextIndex();
-        EXPECT_EQ(form->FLaunchList->Count(), n);
+        EXPECT_EQ(form->LaunchList().Count(), n);
         EXPECT_EQ(form->ImageList1->Count(), n);
         std::vector<int> seen(static_cast<size_t>(n), 0);
         for (TMenuItem* item : AllItems(form->PopupMenu1->Items())) {
@@ -46,7 +46,7 @@ protected:
             ASSERT_LT(tag, n);
             ++seen[static_cast<size_t>(tag)];
             EXPECT_EQ(item->ImageIndex, tag);
-            EXPECT_EQ(item->Hint(), form->FLaunchList->Strings(tag));
+            EXPECT_EQ(item->Hint(), form->LaunchList().Strings(tag));
             const std::string prefix = item->Name().rfind("smn", 0) == 0 ? "smn" : "mn";
             EXPECT_EQ(item->Name(), prefix + std::to_string(tag));
         }
@@ -69,7 +69,7 @@ protected:
                 continue;
             ASSERT_LT(image, n);
             EXPECT_EQ(node->Text(),
-                      DisplayName(form->FLaunchList->Strings(image), form->ComboBox2->ItemIndex()));
+                      DisplayName(form->LaunchList().Strings(image), form->ComboBox2->ItemIndex()));
             if (withTreeIndices) {
                 EXPECT_EQ(image, a) << "absolute index " << a;
             }
@@ -84,7 +84,7 @@ TEST_F(Catalogue, EmptyListGivesEmptyStructures) {
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 0);
     EXPECT_EQ(form->ImageList1->Count(), 0);
-    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    EXPECT_EQ(form->LaunchList().Count(), 0);
 }
 
 // A file, a folder B (holding x and S, which holds y), a file C.
@@ -97,7 +97,7 @@ TEST_F(Catalogue, WorkedExample) {
     const std::string C = folder.File("C.txt");
     Register({A, B, C});
 
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, S, y, x, C}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, S, y, x, C}));
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 3);
     EXPECT_EQ(Top(0)->Name(), "mn0");
     EXPECT_EQ(Top(0)->Caption(), "A");
@@ -132,7 +132,7 @@ TEST_F(Catalogue, KeptWholeFoldersAreSingleLaunchableEntries) {
         FolderMode = mode;
         form->FRegistList->Clear();
         Register({A, B, C});
-        EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, C})) << mode;
+        EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, C})) << mode;
         ASSERT_EQ(form->PopupMenu1->Items()->Count(), 3);
         EXPECT_EQ(Top(1)->Count(), 0);
         EXPECT_TRUE(Top(1)->OnClick);
@@ -152,7 +152,7 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
     form->FRegistList->Add(C);
     form->AppendRoot(C);
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FLaunchList->Strings(before), C);
+    EXPECT_EQ(form->LaunchList().Strings(before), C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
     EXPECT_EQ(last->Tag, before);
     EXPECT_EQ(last->Name(), "mn" + std::to_string(before));
@@ -177,10 +177,10 @@ TEST_F(Catalogue, AfterARegistrationThatFailedHalfwayTheNextItemLaunchesItsOwnPa
     }
     form->AppendRoot(C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
-    EXPECT_EQ(form->FLaunchList->Strings(static_cast<int>(last->Tag)), C);
+    EXPECT_EQ(form->LaunchList().Strings(static_cast<int>(last->Tag)), C);
     EXPECT_EQ(last->Hint(), C);
     EXPECT_EQ(last->ImageIndex, last->Tag);
-    EXPECT_EQ(form->ImageList1->Count(), form->FLaunchList->Count());
+    EXPECT_EQ(form->ImageList1->Count(), form->LaunchList().Count());
 }
 
 TEST_F(Catalogue, SamePathTwiceGivesTwoRoots) {
@@ -229,8 +229,8 @@ TEST_F(Catalogue, MissingPathsAndBadInputStaySingleEntries) {
     folder.File("D\\in.txt");
     Register({gone, blanks, slash, folder / "goneFolder"});
     EXPECT_EQ(form->Catalogue().RootCount(), 4);
-    EXPECT_EQ(form->FLaunchList->Strings(0), gone);
-    EXPECT_EQ(form->FLaunchList->Strings(1), blanks);
+    EXPECT_EQ(form->LaunchList().Strings(0), gone);
+    EXPECT_EQ(form->LaunchList().Strings(1), blanks);
     EXPECT_EQ(Top(2)->Count(), 1) << "a folder with a trailing backslash still expands";
     ExpectInvariant();
 }
@@ -243,7 +243,7 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
     const std::string C = folder.File("C.txt");
     Register({A, E, C});
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 2) << "no top-level entry for an empty folder";
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, C}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, C}));
     EXPECT_EQ(Nodes()->Root(1)->ImageIndex(), -1) << "it shows no other item's icon";
     EXPECT_EQ(Nodes()->Root(2)->ImageIndex(), 1);
     ExpectInvariant(false);
@@ -254,7 +254,7 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
     form->AppendRoot(D);
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Nodes()->Root(3)->ImageIndex(), 2);
-    EXPECT_EQ(form->FLaunchList->Strings(2), D);
+    EXPECT_EQ(form->LaunchList().Strings(2), D);
     ExpectInvariant(false);
 }
 
@@ -267,7 +267,7 @@ TEST_F(Catalogue, NestedEmptyFoldersAreLeftOutOfBothPasses) {
     Register({B, C});
     // Empty2 lists Empty3, so it has a head (without children); Empty1 and
     // Empty3 list nothing and appear nowhere.
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{B, B + "\\Empty2", z, C}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{B, B + "\\Empty2", z, C}));
     EXPECT_EQ(Top(0)->Count(), 2);
     EXPECT_EQ(Top(0)->Items(0)->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 4);

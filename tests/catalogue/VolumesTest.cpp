@@ -124,7 +124,9 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
 // so that the test does not wait for the program's interval.
 class VolumesAskedOften : public Volumes {
 protected:
-    std::unique_ptr<TFmMein> MakeForm() override { return std::make_unique<TFmMein>(nullptr, 200); }
+    std::unique_ptr<TFmMein> ConstructForm() override {
+        return std::make_unique<TFmMein>(nullptr, 200);
+    }
 };
 
 TEST_F(VolumesAskedOften, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
@@ -193,7 +195,7 @@ TEST_F(Volumes, AFolderOnASlowVolumeFreezesNothingAndFillsInWhenRead) {
     ASSERT_EQ(head->Count(), 2);
     EXPECT_EQ(head->Items(0)->Caption(), "live");
     EXPECT_EQ(head->Items(1)->Caption(), "song.mp3");
-    EXPECT_EQ(form->FLaunchList->Count(), form->ImageList1->Count());
+    EXPECT_EQ(form->LaunchList().Count(), form->ImageList1->Count());
 
     // Deleting the other root, and "再構築", still ask the slow volume
     // nothing on this thread.

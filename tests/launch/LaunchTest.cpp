@@ -279,7 +279,7 @@ TEST_F(Launch, EntriesThatCannotBeOpenedAreReportedAndStartNothing) {
     }
     PumpFor(500);
     EXPECT_TRUE(ReadMarkerRecords(out).empty()) << "nothing was started";
-    EXPECT_EQ(form->FLaunchList->Count(), form->Catalogue().NextIndex())
+    EXPECT_EQ(form->LaunchList().Count(), form->Catalogue().NextIndex())
         << "the menu keeps the entries";
 }
 

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
     SetCatalogue(*form, {a, dir});
-    ASSERT_EQ(form->FLaunchList->Count(), 3) << "a, the folder's head and one.txt";
+    ASSERT_EQ(form->LaunchList().Count(), 3) << "a, the folder's head and one.txt";
     folder.File("dir\\two.txt");
     FolderMode = 1;
     form->ComboBox2->SetItemIndex(1);
@@ -52,14 +52,14 @@ TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{a, dir}))
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{a, dir}))
         << "the folder is kept whole now";
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "a.txt");
 
     FolderMode = 0;
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FLaunchList->Count(), 4) << "expanded again, with the new file";
+    EXPECT_EQ(form->LaunchList().Count(), 4) << "expanded again, with the new file";
     ExpectStillPending();
 }
 
@@ -67,14 +67,14 @@ TEST_F(Commands, RebuildOfAnEmptyListLeavesEverythingEmpty) {
     SetCatalogue(*form, {a, dir});
     ASSERT_EQ(form->TreeView1->Items()->RootCount(), 2);
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 2);
-    ASSERT_EQ(form->FLaunchList->Count(), 3);
+    ASSERT_EQ(form->LaunchList().Count(), 3);
     form->FRegistList->Clear();
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
-    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    EXPECT_EQ(form->LaunchList().Count(), 0);
 }
 
 TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
@@ -86,9 +86,9 @@ TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
     EXPECT_EQ(form->FRegistList->Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
-    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    EXPECT_EQ(form->LaunchList().Count(), 0);
     ExpectStillPending();
-    const std::string startup = form->FStartupFile;
+    const std::string startup = form->StartupFile();
     CloseForm();
     EXPECT_EQ(startup, folder / "default.dvn");
     EXPECT_TRUE(FileExists(startup));
@@ -103,11 +103,11 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
         FileDialogAnswer cancel;
         Click(form->SpeedButton2);
         ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
-        EXPECT_EQ(form->FStartupFile, folder / "default.dvn") << "cancel changes nothing";
+        EXPECT_EQ(form->StartupFile(), folder / "default.dvn") << "cancel changes nothing";
     }
     FileDialogAnswer answer(chosen);
     Click(form->SpeedButton2);
-    EXPECT_EQ(form->FStartupFile, chosen) << "taken unchanged";
+    EXPECT_EQ(form->StartupFile(), chosen) << "taken unchanged";
     EXPECT_EQ(form->Label6->Caption(), chosen);
     EXPECT_FALSE(FileExists(chosen)) << "nothing is saved before the close";
     ASSERT_EQ(answer.Requests().size(), 1u);
@@ -126,14 +126,13 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
 }
 
 TEST_F(Commands, BackToTheDefaultStartupFile) {
-    form->FStartupFile = folder / "other.dvn";
-    form->Label6->SetCaption(form->FStartupFile);
+    ChooseStartupFile(*form, folder / "other.dvn");
     SetCatalogue(*form, {a});
     MessageBoxRecorder boxes;
     Click(form->SpeedButton1);
     EXPECT_TRUE(boxes.Texts().empty());
-    EXPECT_EQ(form->FStartupFile, folder.Path() + "\\default.dvn");
-    EXPECT_EQ(form->Label6->Caption(), form->FStartupFile);
+    EXPECT_EQ(form->StartupFile(), folder.Path() + "\\default.dvn");
+    EXPECT_EQ(form->Label6->Caption(), form->StartupFile());
     CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), a + "\r\n");
     EXPECT_FALSE(FileExists(folder / "other.dvn"));
@@ -158,7 +157,7 @@ TEST_F(Commands, APressOfTheStartupFileButtonClicksItWhereverTheFocusWasAndGives
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     SendMessageW(button, WM_LBUTTONUP, 0, centre);
     EXPECT_EQ(answer.Requests().size(), 1u) << "the press clicked the button";
-    EXPECT_EQ(form->FStartupFile, chosen);
+    EXPECT_EQ(form->StartupFile(), chosen);
     EXPECT_EQ(GetFocus(), other) << "the focus went back";
 }
 
@@ -178,8 +177,8 @@ TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
     EXPECT_FALSE(answer.Requests()[0].Save);
     EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{b, dir}));
     EXPECT_EQ(form->TreeView1->Items()->RootCount(), 2);
-    EXPECT_EQ(form->FLaunchList->Strings(0), b);
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->LaunchList().Strings(0), b);
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
     ExpectStillPending();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), b + "\r\n" + dir + "\r\n");
@@ -200,7 +199,7 @@ TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n");
     ASSERT_EQ(answer.Requests().size(), 1u);
     EXPECT_TRUE(answer.Requests()[0].Save);
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
     form->ClearAll();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n") << "not written again at close";
@@ -255,7 +254,7 @@ TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
     EXPECT_EQ(FolderMode, 1);
     form->CheckBox1->SetChecked(true);
     form->OfferCandidate(dir);
-    EXPECT_EQ(form->FLaunchList->ToVector(), std::vector<std::string>{dir})
+    EXPECT_EQ(form->LaunchList().ToVector(), std::vector<std::string>{dir})
         << "the next registration keeps the folder whole";
 
     form->CheckBox3->SetChecked(false); // as a click on the box

@@ -354,15 +354,15 @@ TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     CreateForm();
     form->FRegistList->Add(folder.File("a.txt"));
     folder.File("qelmor.ini", "[Folder]\r\nExpand=1\r\n");
-    form->FStartupFile = folder / "missing-folder\\list.dvn";
+    ChooseStartupFile(*form, folder / "missing-folder\\list.dvn");
     MessageBoxRecorder boxes;
     const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, FALSE) << "the logon may not end";
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->FStartupFile + " を作成できません.");
+    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->StartupFile() + " を作成できません.");
     EXPECT_EQ(ReadFileBytes(folder / "qelmor.ini"), "[Folder]\r\nExpand=1\r\n");
     EXPECT_EQ(form->FRegistList->Count(), 1) << "nothing is lost";
-    form->FStartupFile = folder / "default.dvn";
+    Click(form->SpeedButton1); // back to the default list, for the close
 }
 
 TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
@@ -380,7 +380,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(FmOpen, nullptr) << "the splash is released all the same";
     PumpMessages();
     EXPECT_EQ(form->FRegistList->Count(), 0);
-    EXPECT_EQ(form->FStartupFile, list);
+    EXPECT_EQ(form->StartupFile(), list);
     // A save while the file is still unreadable leaves it as it was, and
     // its error tells why the list was not written.
     try {
@@ -501,7 +501,7 @@ TEST(ApplicationShutdown, AFormLeftToTheApplicationGoesWithItsIconAndSavesOnce) 
     ASSERT_EQ(TrayIconList().Count(), icons + 1);
     form->FRegistList->Add(folder.File("a.txt"));
     // Every save shows its failure: the boxes count the saves.
-    form->FStartupFile = folder / "missing folder\\default.dvn";
+    ChooseStartupFile(*form, folder / "missing folder\\default.dvn");
 
     Application->Shutdown();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "saved once, at the shutdown";

@@ -154,7 +154,7 @@ TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(Current(), State::None);
     EXPECT_EQ(Registered(), (std::vector<std::string>{b, a}));
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{b, a}));
     EXPECT_EQ(LastRootText(), a) << "the new root is the last one of the tree";
     TMenuItem* top = form->PopupMenu1->Items();
     ASSERT_EQ(top->Count(), 2);
@@ -240,7 +240,7 @@ TEST_F(Registration, DuplicatesInsideAnExpandedFolderAreRefusedByExactBytes) {
     form->FRegistList->Add(folder / "docs");
     form->BuildCatalogue();
     EXPECT_TRUE(SettleCatalogue(*form));
-    ASSERT_GE(form->FLaunchList->Count(), 3) << "the folder is expanded";
+    ASSERT_GE(form->LaunchList().Count(), 3) << "the folder is expanded";
 
     struct Case {
         std::string path;

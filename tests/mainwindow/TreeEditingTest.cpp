@@ -95,7 +95,7 @@ protected:
         EXPECT_EQ(hints.size(), expected.size());
         for (int i = 0; i < Tree()->Items()->RootCount(); ++i)
             EXPECT_FALSE(Root(i)->Expanded()) << i;
-        EXPECT_EQ(form->Catalogue().NextIndex(), form->FLaunchList->Count());
+        EXPECT_EQ(form->Catalogue().NextIndex(), form->LaunchList().Count());
     }
     void SetModifiers(TShiftState shift) {
         BYTE keys[256] = {};

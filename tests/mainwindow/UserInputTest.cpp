@@ -234,7 +234,7 @@ TEST_F(UserInput, TypingIntoTheFolderRuleLeavesNoEntrySelected) {
         // Any rule but 0 keeps folders whole at the next rebuild.
         Click(form->Button5);
         EXPECT_TRUE(SettleCatalogue(*form));
-        EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, C, D}));
+        EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, C, D}));
     }
     // Picking an entry again sets the rule from it.
     HWND edit = EditOf(form->ComboBox3);
@@ -525,7 +525,7 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
                  0);
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{R});
-    EXPECT_EQ(form->FLaunchList->ToVector(),
+    EXPECT_EQ(form->LaunchList().ToVector(),
               (std::vector<std::string>{R, R + "\\sub", R + "\\sub\\deep", deepFile, x}));
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 1);
     TMenuItem* head = form->PopupMenu1->Items()->Items(0);
@@ -537,9 +537,9 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
     if (MakeFolderLink(R + "\\loop", R)) {
         Click(form->Button5);
         EXPECT_TRUE(SettleCatalogue(*form));
-        EXPECT_GT(form->FLaunchList->Count(), 10);
-        for (int i = 0; i < form->FLaunchList->Count(); ++i)
-            EXPECT_LT(form->FLaunchList->Strings(i).size(), size_t(MAX_PATH));
+        EXPECT_GT(form->LaunchList().Count(), 10);
+        for (int i = 0; i < form->LaunchList().Count(); ++i)
+            EXPECT_LT(form->LaunchList().Strings(i).size(), size_t(MAX_PATH));
     }
     gFileInfoPatch = nullptr;
 }

@@ -379,7 +379,7 @@ protected:
         EXPECT_EQ(form->CheckBox1->Checked(), model.DropRegisters);
         EXPECT_EQ(NoDuplicate, model.NoDuplicate);
         EXPECT_EQ(FolderMode, model.FolderMode);
-        EXPECT_EQ(form->FStartupFile, model.StartupFile);
+        EXPECT_EQ(form->StartupFile(), model.StartupFile);
         EXPECT_EQ(form->Label6->Caption(), model.StartupFile);
         return !HasFailure();
     }

@@ -73,7 +73,7 @@ protected:
         WriteBytes(list, Ansi(A + "\r\n"));
         WriteBytes(settings, kSettings);
         MakeForm(appDir);
-        ASSERT_EQ(form->FStartupFile, list);
+        ASSERT_EQ(form->StartupFile(), list);
         ASSERT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{A});
         form->FRegistList->Add(B);
         form->CheckBox1->SetChecked(true);

@@ -35,6 +35,13 @@ void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths) {
         ADD_FAILURE() << "the catalogue's listings did not arrive";
 }
 
+void ChooseStartupFile(TFmMein& form, const std::string& path) {
+    FileDialogAnswer answer(path);
+    Click(form.SpeedButton2);
+    if (answer.Requests().size() != 1)
+        ADD_FAILURE() << "the startup file's dialog was not shown";
+}
+
 bool SettleCatalogue(TFmMein& form, DWORD limitMs) {
     const DWORD start = GetTickCount();
     PumpMessages();

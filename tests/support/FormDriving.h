@@ -28,6 +28,10 @@ bool ClickExpandButton(TTreeView* tree, TTreeNode* node);
 // alone (tree, menu and launch list), its listings arrived.
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths);
 
+// The user makes `path` the startup file with "起動ファイル変更", its dialog
+// answered with it.
+void ChooseStartupFile(TFmMein& form, const std::string& path);
+
 // Handles messages until the catalogue shows every listing it asked for
 // (they are read in the background); false when that takes longer than
 // `limitMs`.

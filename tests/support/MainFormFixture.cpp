@@ -27,7 +27,7 @@ void MainFormTest::SetUp() {
 }
 
 void MainFormTest::NewForm() {
-    form = MakeForm();
+    form = ConstructForm();
     form->SetAppDir(ProgramFolder());
 }
 
