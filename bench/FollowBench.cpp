@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
     Pump(idle);
     const double idleEmpty = ProcessorSeconds() - before;
 
+    TStringList list;
     for (const std::string& root : roots)
-        form.FRegistList->Add(root);
-    form.ClearCatalogue();
-    form.BuildCatalogue();
+        list.Add(root);
+    form.UseRegistList(list);
     Pump(5); // icons and watches settle
     before = ProcessorSeconds();
     Pump(idle);

@@ -101,12 +101,14 @@ struct CaseFigures {
 CaseFigures RunCase(TFmMein& form, const std::string& title,
                     const std::vector<std::string>& roots) {
     form.ClearAll();
+    TStringList list;
     for (const std::string& root : roots)
-        form.FRegistList->Add(root);
-    // Folders are listed in the background: the build ends once their
-    // listings are in the catalogue.
+        list.Add(root);
+    // The list is loaded as a list file's lines are, which builds the
+    // catalogue. Folders are listed in the background: the build ends once
+    // their listings are in the catalogue.
     const double build = Seconds([&] {
-        form.BuildCatalogue();
+        form.UseRegistList(list);
         PumpFor(300000, [&] { return form.CatalogueSettled(); });
     });
     const HWND tray = CallbackWindow()->Handle();
@@ -233,8 +235,9 @@ void PrintSubmenu(const std::string& title, const SubmenuFigures& f,
 // The program's submenu of one registered folder.
 SubmenuFigures ProgramSubmenu(TFmMein& form, const std::string& folder, const std::string& title) {
     form.ClearAll();
-    form.FRegistList->Add(folder);
-    form.BuildCatalogue();
+    TStringList list;
+    list.Add(folder);
+    form.UseRegistList(list);
     // The menu alone is timed: the listing and the icons are in place
     // first, so that the worker asking the shell does not share the
     // processor with it.

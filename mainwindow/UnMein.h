@@ -176,6 +176,8 @@ public:
     void LoadRegistList(const std::string& path);
     // The same with the lines of a list file already read.
     void UseRegistList(const TStringList& read);
+    // The registered roots, in the order menu and tree show them.
+    const TStringList& RegistList() const { return *FRegistList; }
     // Turns the Load setting held in FStartupFile into the startup file,
     // shows it in Label6 and loads it when it exists. False when its volume
     // has not answered in time: the list then fills in when it does.
@@ -271,15 +273,16 @@ public:
     int AskYesNo(const std::string& text);
     void Inform(const std::string& text);
 
-    // ---- state (read by tests and the other units of the window)
-    std::unique_ptr<TStringList> FRegistList;
-
 protected:
     void WndProc(TMessage& message) override;
 
 private:
+    // The registered roots, as the list file holds them.
+    std::unique_ptr<TStringList> FRegistList;
     // The path of each item, by its index.
     std::unique_ptr<TStringList> FLaunchList;
+    // How often roots whose volume is away are asked again.
+    const UINT FRetryUnavailableMs;
 
     // ---- registration (mainwindow/UnMein.Registration.cpp)
     std::string FCandidate;
@@ -355,8 +358,6 @@ private:
     bool FDropPending = false;
     static constexpr UINT kDropGatherMs = 200;
     bool FRetrying = false; // the retry timer runs
-    // How often roots whose volume is away are asked again.
-    const UINT FRetryUnavailableMs;
     static constexpr UINT_PTR kFollowTimer = 0x464C;
     static constexpr UINT_PTR kRetryTimer = 0x464D;
     static constexpr UINT_PTR kDropTimer = 0x464E;
@@ -422,7 +423,7 @@ private:
     void CreateDialogs();
     // What the form stores for its components, applied as it is read.
     void AssignStoredProperties();
-    std::string FStartupFile;
+    std::string FStartupFile; // see StartupFile()
     // The startup file when it existed but could not be read at start.
     std::string FUnreadStartupFile;
     // Set once the start-up has read the settings and the startup list.

@@ -149,20 +149,22 @@ TEST_F(CatalogueIcons, TheFixtureHoldsPicturesOfTheirOwn) {
 }
 
 TEST_F(CatalogueIcons, EveryItemEndsWithTheShellsIconForItsPath) {
-    SetCatalogue(*form, {Docs, Missing, Single, Docs});
+    // Registered one by one: a list file's load would drop the missing path.
+    NoDuplicate = false; // Docs twice
+    RegisterPaths(*form, {Docs, Missing, Single, Docs});
     ASSERT_GT(form->LaunchList().Count(), 30);
     ASSERT_TRUE(SettleIcons()) << "the icons never all arrived";
     ExpectShellIcons();
 }
 
 TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
-    SetCatalogue(*form, {Single, Docs, Missing});
+    RegisterPaths(*form, {Single, Docs, Missing}); // the missing path stays
     ASSERT_TRUE(SettleIcons());
     // The user deletes the first root: the rest shows its icons as soon as
     // the rebuild returns, before any message is handled.
     form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
     form->DeleteSelectedRoot();
-    ASSERT_EQ(form->FRegistList->Count(), 2);
+    ASSERT_EQ(form->RegistList().Count(), 2);
     ExpectShellIcons();
 
     // A path changes what it is: the folder "swap.exe" becomes a program of
@@ -248,7 +250,7 @@ TEST_F(CatalogueIcons, APathThatLeftTheCatalogueIsNotKept) {
     // The user deletes it; the catalogue is rebuilt without it.
     form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
     form->DeleteSelectedRoot();
-    ASSERT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{Single});
+    ASSERT_EQ(form->RegistList().ToVector(), std::vector<std::string>{Single});
     ASSERT_TRUE(SettleIcons());
 
     SetCatalogue(*form, {Single, leaves});

@@ -235,7 +235,7 @@ TEST_F(CatalogueLimits, AListOfMoreRootsThanShownSaysSoOnceAndKeepsThemAll) {
     EXPECT_EQ(nodes.back(), kRootsCutEntry);
     TreeView_SelectItem(tree, NativeChild(tree, TVI_ROOT, 5));
     SendMessageW(tree, WM_KEYDOWN, VK_DELETE, 1);
-    EXPECT_EQ(form->FRegistList->Count(), 8);
+    EXPECT_EQ(form->RegistList().Count(), 8);
     EXPECT_EQ(NativeChildren(tree, TVI_ROOT), nodes);
 
     CloseForm();

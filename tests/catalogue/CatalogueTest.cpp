@@ -22,13 +22,8 @@ protected:
         form->ComboBox1->SetItemIndex(1);
         form->ComboBox2->SetItemIndex(0);
     }
-    void Register(std::vector<std::string> paths) {
-        for (const auto& p : paths)
-            form->FRegistList->Add(p);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
-        ASSERT_TRUE(SettleCatalogue(*form));
-    }
+    // A list of these roots is loaded, and its listings arrive.
+    void Register(std::vector<std::string> paths) { SetCatalogue(*form, paths); }
 
     TMenuItem* Top(int i) { return form->PopupMenu1->Items()->Items(i); }
     TTreeNodes* Nodes() { return form->TreeView1->Items(); }
@@ -52,13 +47,13 @@ protected:
         }
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << "item index " << i;
-        ASSERT_EQ(Nodes()->RootCount(), form->FRegistList->Count());
-        EXPECT_EQ(form->Catalogue().RootCount(), form->FRegistList->Count());
+        ASSERT_EQ(Nodes()->RootCount(), form->RegistList().Count());
+        EXPECT_EQ(form->Catalogue().RootCount(), form->RegistList().Count());
         for (int k = 0; k < Nodes()->RootCount(); ++k) {
             EXPECT_EQ(Nodes()->Root(k)->Level(), 0);
             EXPECT_EQ(Nodes()->Root(k)->Index(), k);
             EXPECT_EQ(Nodes()->Root(k)->Text(),
-                      DisplayName(form->FRegistList->Strings(k), form->ComboBox2->ItemIndex()));
+                      DisplayName(form->RegistList().Strings(k), form->ComboBox2->ItemIndex()));
         }
         // Every node that stands for an item shows that item.
         for (int a = 0; a < Nodes()->Count(); ++a) {
@@ -130,7 +125,6 @@ TEST_F(Catalogue, KeptWholeFoldersAreSingleLaunchableEntries) {
     const std::string C = folder.File("C.txt");
     for (int mode : {1, -1, 2}) {
         FolderMode = mode;
-        form->FRegistList->Clear();
         Register({A, B, C});
         EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, C})) << mode;
         ASSERT_EQ(form->PopupMenu1->Items()->Count(), 3);
@@ -149,9 +143,7 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
     const std::string C = folder.File("C.txt");
     Register({B});
     const int before = form->Catalogue().NextIndex();
-    form->FRegistList->Add(C);
-    form->AppendRoot(C);
-    ASSERT_TRUE(SettleCatalogue(*form));
+    RegisterPaths(*form, {C});
     EXPECT_EQ(form->LaunchList().Strings(before), C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
     EXPECT_EQ(last->Tag, before);
@@ -207,7 +199,6 @@ TEST_F(Catalogue, DisplayModesForRootsAndNestedItems) {
 
     form->ComboBox1->SetItemIndex(2);
     form->ComboBox2->SetItemIndex(1);
-    form->FRegistList->Clear();
     Register({A, B});
     EXPECT_EQ(Top(0)->Caption(), "A");
     EXPECT_EQ(Top(1)->Items(0)->Caption(), "B\\x");
@@ -215,7 +206,6 @@ TEST_F(Catalogue, DisplayModesForRootsAndNestedItems) {
 
     form->ComboBox1->SetItemIndex(7);
     form->ComboBox2->SetItemIndex(-1);
-    form->FRegistList->Clear();
     Register({A});
     EXPECT_EQ(form->ComboBox1->ItemIndex(), -1);
     EXPECT_EQ(Top(0)->Caption(), "");
@@ -227,7 +217,8 @@ TEST_F(Catalogue, MissingPathsAndBadInputStaySingleEntries) {
     const std::string blanks = "  " + folder.File("blank.txt") + "  ";
     const std::string slash = folder.Folder("D") + "\\";
     folder.File("D\\in.txt");
-    Register({gone, blanks, slash, folder / "goneFolder"});
+    // Registered one by one: a list file's load would drop what is gone.
+    RegisterPaths(*form, {gone, blanks, slash, folder / "goneFolder"});
     EXPECT_EQ(form->Catalogue().RootCount(), 4);
     EXPECT_EQ(form->LaunchList().Strings(0), gone);
     EXPECT_EQ(form->LaunchList().Strings(1), blanks);
@@ -250,9 +241,7 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
 
     // Appending after it still lines up.
     const std::string D = folder.File("D.txt");
-    form->FRegistList->Add(D);
-    form->AppendRoot(D);
-    ASSERT_TRUE(SettleCatalogue(*form));
+    RegisterPaths(*form, {D});
     EXPECT_EQ(Nodes()->Root(3)->ImageIndex(), 2);
     EXPECT_EQ(form->LaunchList().Strings(2), D);
     ExpectInvariant(false);
@@ -276,7 +265,6 @@ TEST_F(Catalogue, NestedEmptyFoldersAreLeftOutOfBothPasses) {
     TempFolder other;
     const std::string only = other.Folder("OnlyEmpty");
     other.Folder("OnlyEmpty\\E");
-    form->FRegistList->Clear();
     Register({only});
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 1) << "a head without children";
     EXPECT_EQ(Top(0)->Count(), 0);
@@ -346,12 +334,12 @@ TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
     Register({A});
     ASSERT_GT(form->ComponentCount(), formsOwn) << "the form owns the menu items";
     form->ClearCatalogue();
-    EXPECT_EQ(form->FRegistList->Count(), 1);
+    EXPECT_EQ(form->RegistList().Count(), 1);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(form->ComponentCount(), formsOwn) << "menu items are freed";
     form->BuildCatalogue();
     form->ClearAll();
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->Catalogue().NextIndex(), 0);
     EXPECT_EQ(form->ImageList1->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 0);

@@ -101,7 +101,7 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
     folder.File("list.dvn", *ToAnsi(stick + "\r\n" + here + "\r\n"));
     form->LoadRegistList(folder / "list.dvn");
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{stick, here}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{stick, here}));
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"stick (未接続)", "here.txt"}));
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "stick (未接続)");
 
@@ -116,7 +116,7 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
     TMenuItem* head = form->PopupMenu1->Items()->Items(0);
     ASSERT_EQ(head->Count(), 1);
     EXPECT_EQ(head->Items(0)->Caption(), "tool");
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{stick, here}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{stick, here}));
 }
 
 // A share that becomes reachable sends no device message: it is asked again
@@ -157,7 +157,7 @@ TEST_F(Volumes, APathItsVolumeSaysIsGoneIsDroppedAtLoad) {
                 *ToAnsi(folder / "gone.txt" + "\r\n" + here + "\r\n" + "Q:\\tools\\app.exe\r\n"));
     form->LoadRegistList(folder / "list.dvn");
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->ToVector(),
+    EXPECT_EQ(form->RegistList().ToVector(),
               (std::vector<std::string>{here, "Q:\\tools\\app.exe"}));
 }
 
@@ -187,7 +187,7 @@ TEST_F(Volumes, AFolderOnASlowVolumeFreezesNothingAndFillsInWhenRead) {
     PumpFor(1000, [this] { return TopCaptions().back() == "here.txt"; });
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music (読み込み中)", "here.txt"}));
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "music (読み込み中)");
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{music, here}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{music, here}));
 
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music", "here.txt"}));

@@ -349,9 +349,7 @@ TEST_F(LaunchChild, DISABLED_LaunchesTheEntry) {
     ASSERT_GT(n, 0u);
     ASSERT_LT(n, value.size());
     const std::string entry = Utf8(std::wstring_view(value.data(), n));
-    form->FRegistList->Add(entry);
-    form->BuildCatalogue();
-    ASSERT_TRUE(SettleCatalogue(*form));
+    SetCatalogue(*form, {entry});
     MessageBoxRecorder boxes;
     TMenuItem* item = form->PopupMenu1->Items()->Items(0);
     ASSERT_EQ(item->Hint(), entry);

@@ -68,10 +68,10 @@ TEST_F(Commands, RebuildOfAnEmptyListLeavesEverythingEmpty) {
     ASSERT_EQ(form->TreeView1->Items()->RootCount(), 2);
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 2);
     ASSERT_EQ(form->LaunchList().Count(), 3);
-    form->FRegistList->Clear();
+    SetCatalogue(*form, {}); // an empty list file loaded
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(form->LaunchList().Count(), 0);
@@ -83,7 +83,7 @@ TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
     MessageBoxRecorder boxes;
     Click(form->Button4);
     EXPECT_TRUE(boxes.Texts().empty()) << "no question";
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(form->LaunchList().Count(), 0);
@@ -120,9 +120,9 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
 
     // The next start loads it.
     CreateForm();
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(form->Label6->Caption(), chosen);
-    form->FRegistList->Clear(); // what the next close writes does not matter here
+    Click(form->Button4); // what the next close writes does not matter here
 }
 
 TEST_F(Commands, BackToTheDefaultStartupFile) {
@@ -169,13 +169,13 @@ TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
         FileDialogAnswer cancel;
         Click(form->Button3);
         ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
-        EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+        EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     }
     FileDialogAnswer answer(other);
     Click(form->Button3);
     ASSERT_EQ(answer.Requests().size(), 1u);
     EXPECT_FALSE(answer.Requests()[0].Save);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{b, dir}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{b, dir}));
     EXPECT_EQ(form->TreeView1->Items()->RootCount(), 2);
     EXPECT_EQ(form->LaunchList().Strings(0), b);
     EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
@@ -220,7 +220,7 @@ TEST_F(Commands, ListFilesKeepCodePage932) {
     // Read back, the name is the same text again.
     form->ClearAll();
     Click(form->Button3);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{japanese, a}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{japanese, a}));
 
     // A name the code page lacks is written as its short name, which every
     // version reads, and read back as the long name.
@@ -235,7 +235,7 @@ TEST_F(Commands, ListFilesKeepCodePage932) {
               Printable(*ToAnsi(a) + "\r\n" + *shortBytes + "\r\n"));
     form->ClearAll();
     Click(form->Button3);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, korean}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{a, korean}));
 }
 
 TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {
@@ -245,7 +245,7 @@ TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {
     Click(form->Button2);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONMASK, UINT(MB_ICONSTOP));
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
 }
 
 TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
@@ -260,7 +260,7 @@ TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
     form->CheckBox3->SetChecked(false); // as a click on the box
     EXPECT_FALSE(NoDuplicate);
     form->OfferCandidate(dir);
-    EXPECT_EQ(form->FRegistList->Count(), 2) << "the next registration allows a duplicate";
+    EXPECT_EQ(form->RegistList().Count(), 2) << "the next registration allows a duplicate";
     CloseForm();
     EXPECT_EQ(Ini("Folder", "Expand"), "1");
     EXPECT_EQ(Ini("Regist", "Multi"), "0");

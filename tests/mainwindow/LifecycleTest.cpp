@@ -265,7 +265,7 @@ protected:
 TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
     const std::string a = folder.File("a.txt");
     CreateForm();
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     form->CheckBox1->SetChecked(true);
     CloseForm();
     EXPECT_EQ(List(), a + "\r\n");
@@ -275,7 +275,7 @@ TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
 
     // A new run comes back to the same state.
     CreateForm();
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     EXPECT_TRUE(form->CheckBox1->Checked());
     EXPECT_EQ(form->Caption(), "Dorvane v1.00");
 }
@@ -283,7 +283,7 @@ TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
 TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     const std::string a = folder.File("a.txt");
     CreateForm();
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, TRUE);
     EXPECT_EQ(List(), a + "\r\n") << "saved during the query";
@@ -292,12 +292,12 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     // (the file it wrote is gone, so only a save makes it again), and so
     // does the destruction.
     ASSERT_TRUE(DeleteFileW(Wide(folder / "default.dvn").c_str()));
-    form->FRegistList->Clear();
+    Click(form->Button4); // "全消去"
     form->Close();
     EXPECT_TRUE(FileExists(folder / "default.dvn")) << "the close query saved";
     EXPECT_EQ(List(), "");
     const std::string b = folder.File("b.txt");
-    form->FRegistList->Add(b);
+    RegisterPaths(*form, {b});
     CloseForm();
     EXPECT_EQ(List(), b + "\r\n");
 }
@@ -325,9 +325,9 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
     EXPECT_EQ(ReadFileBytes(ini), "[Regist]\r\nDDReg=1\r\n");
     // The logon did not end after all: the start-up completes and the
     // close-time save writes the whole list.
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{a, b}));
     const std::string c = folder.File("c.txt");
-    form->FRegistList->Add(c);
+    RegisterPaths(*form, {c});
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n" + c + "\r\n");
 }
@@ -344,7 +344,7 @@ TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
     ASSERT_TRUE(refusal->Ok());
     form->DoCreate();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "the build error is reported";
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     refusal.reset();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
@@ -352,7 +352,7 @@ TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
 
 TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     CreateForm();
-    form->FRegistList->Add(folder.File("a.txt"));
+    RegisterPaths(*form, {folder.File("a.txt")});
     folder.File("qelmor.ini", "[Folder]\r\nExpand=1\r\n");
     ChooseStartupFile(*form, folder / "missing-folder\\list.dvn");
     MessageBoxRecorder boxes;
@@ -361,7 +361,7 @@ TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->StartupFile() + " を作成できません.");
     EXPECT_EQ(ReadFileBytes(folder / "qelmor.ini"), "[Folder]\r\nExpand=1\r\n");
-    EXPECT_EQ(form->FRegistList->Count(), 1) << "nothing is lost";
+    EXPECT_EQ(form->RegistList().Count(), 1) << "nothing is lost";
     Click(form->SpeedButton1); // back to the default list, for the close
 }
 
@@ -379,7 +379,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(boxes.Texts()[0], "ファイル " + list + " は開けません.");
     EXPECT_EQ(FmOpen, nullptr) << "the splash is released all the same";
     PumpMessages();
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->StartupFile(), list);
     // A save while the file is still unreadable leaves it as it was, and
     // its error tells why the list was not written.
@@ -393,7 +393,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
     // Once it can be read, this run's entries are added after its own.
     const std::string b = folder.File("b.txt");
-    form->FRegistList->Add(b);
+    RegisterPaths(*form, {b});
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n");
 }
@@ -466,7 +466,7 @@ TEST_F(LateTaskbar, NoIconForTheWholeWhileShowsTheMessageOnceAndTheWindow) {
               TApplication::ErrorBoxText("タスクトレイにアイコンを登録できません。"));
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     // The user can still end the program, which writes its files.
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     form->BitBtn1Click(nullptr);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     CloseForm();
@@ -499,7 +499,7 @@ TEST(ApplicationShutdown, AFormLeftToTheApplicationGoesWithItsIconAndSavesOnce) 
     auto* form = Application->CreateForm<ShutdownForm>(); // never deleted by hand
     ASSERT_EQ(Application->MainForm(), form);
     ASSERT_EQ(TrayIconList().Count(), icons + 1);
-    form->FRegistList->Add(folder.File("a.txt"));
+    RegisterPaths(*form, {folder.File("a.txt")});
     // Every save shows its failure: the boxes count the saves.
     ChooseStartupFile(*form, folder / "missing folder\\default.dvn");
 

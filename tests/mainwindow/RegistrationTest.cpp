@@ -43,7 +43,7 @@ protected:
         EXPECT_FALSE(shown);
         return State::None;
     }
-    std::vector<std::string> Registered() { return form->FRegistList->ToVector(); }
+    std::vector<std::string> Registered() { return form->RegistList().ToVector(); }
     // The user chooses `path`, then minimises the window and lets it go
     // unregistered: it stays the candidate, and nothing is pending.
     void LeaveUnregistered(const std::string& path) {
@@ -125,8 +125,7 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
         local->SetAppDir(own.Path());
         local->DoCreate();
         NoDuplicate = true;
-        local->FRegistList->Add(registered);
-        local->BuildCatalogue();
+        SetCatalogue(*local, {registered});
         local->OfferCandidate(a);
         MessageBoxRecorder boxes;
         boxes.Answer(c.answers);
@@ -143,9 +142,7 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
 }
 
 TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
-    form->FRegistList->Add(b);
-    form->BuildCatalogue();
-    EXPECT_TRUE(SettleCatalogue(*form));
+    SetCatalogue(*form, {b});
     form->ComboBox2->SetItemIndex(0);
     form->OfferCandidate(a);
     MessageBoxRecorder boxes;
@@ -237,9 +234,7 @@ TEST_F(Registration, TheUntrimmedPathIsRegistered) {
 
 TEST_F(Registration, DuplicatesInsideAnExpandedFolderAreRefusedByExactBytes) {
     const std::string inner = folder.File("docs\\sub\\Note.txt", "n");
-    form->FRegistList->Add(folder / "docs");
-    form->BuildCatalogue();
-    EXPECT_TRUE(SettleCatalogue(*form));
+    SetCatalogue(*form, {folder / "docs"});
     ASSERT_GE(form->LaunchList().Count(), 3) << "the folder is expanded";
 
     struct Case {
@@ -271,7 +266,7 @@ TEST_F(Registration, WithoutTheRuleOnePathIsRegisteredAnyNumberOfTimes) {
     for (int i = 1; i <= 3; ++i) {
         form->OfferCandidate(a);
         form->btnRegistClick(nullptr);
-        EXPECT_EQ(form->FRegistList->Count(), i);
+        EXPECT_EQ(form->RegistList().Count(), i);
         EXPECT_EQ(form->TreeView1->Items()->RootCount(), i);
     }
 }
@@ -307,8 +302,7 @@ TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
     // The path read once before, so that the append makes its item at once
     // (rather than an entry marked as being read, made anew later).
     SetCatalogue(*form, {a});
-    form->FRegistList->Clear();
-    form->ClearCatalogue();
+    Click(form->Button4); // "全消去"
     TreeInsertRefusal refusal(0);
     ASSERT_TRUE(refusal.Ok());
     form->OfferCandidate(a);

@@ -52,14 +52,14 @@ TEST_F(ShellEvents, ThreeDroppedFilesOfferTheFirstOnTheFirstTab) {
     EXPECT_EQ(form->Candidate(), a);
     EXPECT_FALSE(form->CandidateRegistered());
     EXPECT_EQ(form->Label1->Caption(), WrapText(a, 40));
-    EXPECT_TRUE(form->FRegistList->ToVector().empty()) << "registered only by the button";
+    EXPECT_TRUE(form->RegistList().ToVector().empty()) << "registered only by the button";
 
     // Ticked: the dropped file is registered at once, once the user let the
     // pending one go.
     form->CheckBox1->SetChecked(true);
     MessageBoxRecorder replace(IDYES);
     Drop({b});
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{b});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{b});
 }
 
 TEST_F(ShellEvents, ADroppedNameOutsideTheCodePageArrivesWhole) {
@@ -72,7 +72,7 @@ TEST_F(ShellEvents, ADroppedNameOutsideTheCodePageArrivesWhole) {
     form->CheckBox1->SetChecked(true);
     MessageBoxRecorder replace(IDYES); // the pending one is let go
     Drop({name});
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{name});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{name});
 }
 
 TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {

@@ -126,7 +126,7 @@ protected:
         return texts;
     }
     void ExpectUnchanged(const std::vector<std::string>& paths) {
-        EXPECT_EQ(Lines(*form->FRegistList), paths);
+        EXPECT_EQ(Lines(form->RegistList()), paths);
         EXPECT_EQ(Roots(), paths);
         EXPECT_EQ(form->PopupMenu1->Items()->Count(), static_cast<int>(paths.size()));
         EXPECT_EQ(form->Catalogue().RootCount(), static_cast<int>(paths.size()));
@@ -162,7 +162,7 @@ TEST_F(RegistList, APathTheCodePageCannotHoldIsSavedByItsShortNameAndReadBack) {
     auto again = std::make_unique<TFmMein>(nullptr);
     again->LoadRegistList(form->StartupFile());
     ASSERT_TRUE(SettleCatalogue(*again));
-    EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, other}));
+    EXPECT_EQ(Lines(again->RegistList()), (std::vector<std::string>{a, other}));
 }
 
 TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
@@ -174,7 +174,7 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
     form->LoadRegistList(list);
     ASSERT_TRUE(SettleCatalogue(*form));
     const std::vector<std::string> expected = {b, sub, a, b, a};
-    EXPECT_EQ(Lines(*form->FRegistList), expected);
+    EXPECT_EQ(Lines(form->RegistList()), expected);
     EXPECT_EQ(Roots(), expected);
     EXPECT_EQ(form->Catalogue().RootCount(), 5);
     // Nothing is written back to the file that was read.
@@ -186,13 +186,13 @@ TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
                       folder.File("start.dvn", Cp932(a + "\n" + folder / "gone" + "\n\n" + b)));
     form->OpenRegistList(false);
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(Lines(*form->FRegistList), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Lines(form->RegistList()), (std::vector<std::string>{a, b}));
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(form->StartupFile()), Cp932(a + "\r\n" + b + "\r\n"));
     auto again = std::make_unique<TFmMein>(nullptr);
     again->LoadRegistList(form->StartupFile());
     ASSERT_TRUE(SettleCatalogue(*again));
-    EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Lines(again->RegistList()), (std::vector<std::string>{a, b}));
 }
 
 TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
@@ -241,13 +241,13 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
         const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
         form->LoadRegistList(path);
         ASSERT_TRUE(SettleCatalogue(*form));
-        EXPECT_EQ(Lines(*form->FRegistList), expected) << "round " << round;
+        EXPECT_EQ(Lines(form->RegistList()), expected) << "round " << round;
         EXPECT_EQ(form->Catalogue().RootCount(), static_cast<int>(expected.size()))
             << "round " << round;
     }
     form->LoadRegistList(folder.File("blank.dvn", "\r\n\n\r  \r\n"));
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->Catalogue().RootCount(), 0);
 }
 

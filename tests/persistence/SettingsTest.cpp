@@ -186,8 +186,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     form->CheckBox1->SetChecked(true);
     form->ComboBox1->SetItemIndex(2);
     form->ComboBox2->SetItemIndex(1);
-    form->FRegistList->Add(a);
-    form->FRegistList->Add(sub);
+    RegisterPaths(*form, {a, sub}); // at once: the box is ticked
     form->SaveRegistList(false);
     form->WriteSettings();
 
@@ -222,7 +221,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     EXPECT_EQ(next->ComboBox2->ItemIndex(), 1);
     EXPECT_EQ(next->StartupFile(), folder / "default.dvn");
     EXPECT_EQ(next->Label6->Caption(), folder / "default.dvn");
-    EXPECT_EQ(next->FRegistList->ToVector(), (std::vector<std::string>{a, sub}));
+    EXPECT_EQ(next->RegistList().ToVector(), (std::vector<std::string>{a, sub}));
     EXPECT_EQ(next->Catalogue().RootCount(), 2);
 }
 

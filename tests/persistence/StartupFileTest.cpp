@@ -100,7 +100,7 @@ TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
     EXPECT_EQ(form->Label6->Caption(), folder / "default.dvn");
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     EXPECT_EQ(form->Catalogue().RootCount(), 1);
 }
 
@@ -111,9 +111,9 @@ TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->StartupFile(), elsewhere);
     EXPECT_EQ(form->Label6->Caption(), elsewhere);
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     folder.Folder("moved");
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(elsewhere), Cp932(a + "\r\n"));
 }
@@ -126,7 +126,7 @@ TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
     form->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(form->StartupFile(), "here.dvn");
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
 }
 
 TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
@@ -137,7 +137,7 @@ TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
     SetLoadSetting("default.dvn");
     EXPECT_THROW(form->ApplyStartupFile(), EFOpenError);
     EXPECT_EQ(form->StartupFile(), path);
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->Catalogue().RootCount(), 0);
 }
 

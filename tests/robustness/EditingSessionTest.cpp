@@ -364,7 +364,7 @@ protected:
         PumpFor(60000, [this] { return form->CatalogueSettled(); });
         EXPECT_TRUE(form->CatalogueSettled());
         const Texts expected = model.Paths();
-        EXPECT_EQ(form->FRegistList->ToVector(), expected);
+        EXPECT_EQ(form->RegistList().ToVector(), expected);
         Texts treeTexts, expectedTexts;
         for (int i = 0; i < Tree()->Items()->RootCount(); ++i)
             treeTexts.push_back(RootNode(i)->Text());

@@ -26,11 +26,24 @@ bool ClickExpandButton(TTreeView* tree, TTreeNode* node) {
 }
 
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths) {
-    form.FRegistList->Clear();
+    TStringList lines;
     for (const auto& p : paths)
-        form.FRegistList->Add(p);
-    form.ClearCatalogue();
-    form.BuildCatalogue();
+        lines.Add(p);
+    form.UseRegistList(lines);
+    if (!SettleCatalogue(form))
+        ADD_FAILURE() << "the catalogue's listings did not arrive";
+}
+
+void RegisterPaths(TFmMein& form, const std::vector<std::string>& paths) {
+    for (const auto& p : paths) {
+        form.OfferCandidate(p);
+        if (form.Candidate() != p) {
+            ADD_FAILURE() << "not taken as the candidate: " << p;
+            return;
+        }
+        if (!form.CandidateRegistered())
+            form.RegisterCandidate();
+    }
     if (!SettleCatalogue(form))
         ADD_FAILURE() << "the catalogue's listings did not arrive";
 }
