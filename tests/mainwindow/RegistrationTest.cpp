@@ -209,7 +209,8 @@ TEST_F(Registration, RegisterAgainAfterAnImmediateRegistration) {
 TEST_F(Registration, NothingToRegister) {
     for (const std::string& candidate : {std::string(), std::string(" \t\r\n ")}) {
         {
-            // The empty candidate of the round before is still pending.
+            // An empty candidate, chosen; the one of the round before,
+            // still pending, is let go.
             MessageBoxRecorder replace(IDYES);
             form->OfferCandidate(candidate);
         }
