@@ -129,13 +129,13 @@ struct Builds {
     double Listings = 0; // listing the registered folders afresh
 };
 
-void MeasureBuilds(TFmMein& form, Builds& b) {
+// The first build is the load of the list of `roots`.
+void MeasureBuilds(TFmMein& form, const TStringList& roots, Builds& b) {
     double started = Now();
-    form.ClearCatalogue();
-    form.BuildCatalogue();
+    form.UseRegistList(roots);
     b.Build = WaitForIcons(form, started, true).Seconds;
     b.First = WaitForIcons(form, started);
-    b.Items = form.FLaunchList->Count();
+    b.Items = form.LaunchList().Count();
 
     // The user deletes the first root.
     form.TreeView1->SetSelected(form.TreeView1->Items()->Root(0));
@@ -152,8 +152,8 @@ void MeasureBuilds(TFmMein& form, Builds& b) {
     });
     WaitForIcons(form, Now());
     b.Listings = Seconds([&] {
-        for (int i = 0; i < form.FRegistList->Count(); ++i)
-            ListLikeTheBuild(form.FRegistList->Strings(i));
+        for (int i = 0; i < form.RegistList().Count(); ++i)
+            ListLikeTheBuild(form.RegistList().Strings(i));
     });
 }
 
@@ -205,10 +205,11 @@ int main(int argc, char** argv) {
     TFmMein form(nullptr);
     form.ComboBox1->SetItemIndex(1);
     form.ComboBox2->SetItemIndex(0);
+    TStringList list;
     for (const std::string& root : roots)
-        form.FRegistList->Add(root);
+        list.Add(root);
     Builds builds;
-    MeasureBuilds(form, builds);
+    MeasureBuilds(form, list, builds);
     PrintBuilds(listing, shell, builds, top);
     form.ClearAll();
     return 0;

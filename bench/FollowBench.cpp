@@ -32,8 +32,8 @@ void Pump(double seconds, const std::function<bool()>& done = nullptr) {
 }
 
 bool InMenu(TFmMein& form, const std::string& path) {
-    for (int i = 0; i < form.FLaunchList->Count(); ++i)
-        if (form.FLaunchList->Strings(i) == path)
+    for (int i = 0; i < form.LaunchList().Count(); ++i)
+        if (form.LaunchList().Strings(i) == path)
             return true;
     return false;
 }
@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
     Pump(idle);
     const double idleEmpty = ProcessorSeconds() - before;
 
+    TStringList list;
     for (const std::string& root : roots)
-        form.FRegistList->Add(root);
-    form.ClearCatalogue();
-    form.BuildCatalogue();
+        list.Add(root);
+    form.UseRegistList(list);
     Pump(5); // icons and watches settle
     before = ProcessorSeconds();
     Pump(idle);
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         Pump(0.3);
     }
 
-    std::printf("%d registered folders watched, %d items\n", folders, form.FLaunchList->Count());
+    std::printf("%d registered folders watched, %d items\n", folders, form.LaunchList().Count());
     std::printf("processor time over %.0f s idle: %.3f s with nothing registered, %.3f s with "
                 "%d folders watched (%.3f s more)\n",
                 idle, idleEmpty, idleWatching, folders, idleWatching - idleEmpty);

@@ -101,12 +101,14 @@ struct CaseFigures {
 CaseFigures RunCase(TFmMein& form, const std::string& title,
                     const std::vector<std::string>& roots) {
     form.ClearAll();
+    TStringList list;
     for (const std::string& root : roots)
-        form.FRegistList->Add(root);
-    // Folders are listed in the background: the build ends once their
-    // listings are in the catalogue.
+        list.Add(root);
+    // The list is loaded as a list file's lines are, which builds the
+    // catalogue. Folders are listed in the background: the build ends once
+    // their listings are in the catalogue.
     const double build = Seconds([&] {
-        form.BuildCatalogue();
+        form.UseRegistList(list);
         PumpFor(300000, [&] { return form.CatalogueSettled(); });
     });
     const HWND tray = CallbackWindow()->Handle();
@@ -130,7 +132,7 @@ CaseFigures RunCase(TFmMein& form, const std::string& title,
 
     std::printf("\n== %s\n", title.c_str());
     std::printf("items %d, top menu %d items (native %d), catalogue build %.3f s\n",
-                form.FLaunchList->Count(), form.PopupMenu1->Items()->Count(),
+                form.LaunchList().Count(), form.PopupMenu1->Items()->Count(),
                 GetMenuItemCount(first.Menu), build);
     std::printf("first pop-up (builds the native menu): %.1f ms\n", 1000 * figures.First);
     std::printf("repeated pop-ups:");
@@ -233,8 +235,9 @@ void PrintSubmenu(const std::string& title, const SubmenuFigures& f,
 // The program's submenu of one registered folder.
 SubmenuFigures ProgramSubmenu(TFmMein& form, const std::string& folder, const std::string& title) {
     form.ClearAll();
-    form.FRegistList->Add(folder);
-    form.BuildCatalogue();
+    TStringList list;
+    list.Add(folder);
+    form.UseRegistList(list);
     // The menu alone is timed: the listing and the icons are in place
     // first, so that the worker asking the shell does not share the
     // processor with it.

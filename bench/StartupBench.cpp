@@ -157,15 +157,17 @@ int BuildOnly(const std::string& listFile, const std::string& resultFile) {
     TFmMein form(nullptr);
     form.ComboBox1->SetItemIndex(1);
     form.ComboBox2->SetItemIndex(0);
-    form.FRegistList->LoadFromFile(listFile);
-    // The folders are read in the background: the build is complete once
-    // the catalogue shows every listing.
+    TStringList list;
+    list.LoadFromFile(listFile);
+    // Its lines are loaded as the start loads them, which builds the
+    // catalogue. The folders are read in the background: the build is
+    // complete once the catalogue shows every listing.
     const double seconds = Seconds([&] {
-        form.BuildCatalogue();
+        form.UseRegistList(list);
         PumpUntil([&] { return form.CatalogueSettled(); });
     });
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.FLaunchList->Count());
+    std::snprintf(text, sizeof text, "%.6f %d\n", seconds, form.LaunchList().Count());
     WriteFileBytes(resultFile, text);
     form.ClearAll();
     return 0;

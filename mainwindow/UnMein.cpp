@@ -22,9 +22,9 @@ const char kListFileFilter[] = "ランチャーファイル(*.dvn)|*.dvn";
 
 } // namespace
 
-TFmMein::TFmMein(TComponent* owner)
-    : TForm(owner), FLaunchList(std::make_unique<TStringList>()),
-      FRegistList(std::make_unique<TStringList>()) {
+TFmMein::TFmMein(TComponent* owner, UINT retryUnavailableMs)
+    : TForm(owner), FRegistList(std::make_unique<TStringList>()),
+      FLaunchList(std::make_unique<TStringList>()), FRetryUnavailableMs(retryUnavailableMs) {
     SetName("FmMein");
     SetDesignBounds(192, 107, 459, 425);
     FAppDir = ExecutableFolder();

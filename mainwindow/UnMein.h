@@ -42,7 +42,11 @@ class TIniFile;
 
 class TFmMein : public TForm {
 public:
-    explicit TFmMein(TComponent* owner);
+    // How often roots whose volume is away are asked again, by default.
+    static constexpr UINT kRetryUnavailableMs = 15000;
+    // `retryUnavailableMs`: a test of a share that comes back waits for
+    // the retry, and asks more often than a user would want.
+    explicit TFmMein(TComponent* owner, UINT retryUnavailableMs = kRetryUnavailableMs);
     ~TFmMein() override;
 
     // ---- components
@@ -116,6 +120,11 @@ public:
     void OfferCandidate(const std::string& path);
     void RegisterCandidate();
     void btnRegistClick(TObject* sender);
+    // The path chosen last; kept after it was registered or left.
+    const std::string& Candidate() const { return FCandidate; }
+    // False while a chosen path waits for 登録 (true too when none was
+    // chosen).
+    bool CandidateRegistered() const { return FRegistered; }
 
     // ---- the settings and file tabs (mainwindow/UnMein.Commands.cpp)
     void ComboBox3Change(TObject* sender);
@@ -167,6 +176,8 @@ public:
     void LoadRegistList(const std::string& path);
     // The same with the lines of a list file already read.
     void UseRegistList(const TStringList& read);
+    // The registered roots, in the order menu and tree show them.
+    const TStringList& RegistList() const { return *FRegistList; }
     // Turns the Load setting held in FStartupFile into the startup file,
     // shows it in Label6 and loads it when it exists. False when its volume
     // has not answered in time: the list then fills in when it does.
@@ -182,6 +193,10 @@ public:
     void WriteSettings();
     // What the Load setting stores for FStartupFile, or nothing.
     std::optional<std::string> StoredStartupFile();
+    // The list file the registration list is written to at the end: the
+    // Load setting as read, resolved once ApplyStartupFile has run, or the
+    // file the user chose since.
+    const std::string& StartupFile() const { return FStartupFile; }
 
     // The program folder; the executable's folder unless set otherwise.
     const std::string& AppDir() const { return FAppDir; }
@@ -215,6 +230,8 @@ public:
     void LaunchItemClick(TObject* sender);
     // Opens item `index` as choosing its launcher-menu entry does.
     void LaunchItem(int index);
+    // The launch table: entry i is the path item i opens.
+    const TStringList& LaunchList() const { return *FLaunchList; }
     void ReportLaunchFailure(const std::string& path, TOpenOutcome outcome);
 
     // ---- the search window (mainwindow/UnMein.Search.cpp)
@@ -257,19 +274,21 @@ public:
     int AskYesNo(const std::string& text);
     void Inform(const std::string& text);
 
-    // ---- state (read by tests and the other units of the window)
-    // How often roots whose volume is away are asked again.
-    UINT FRetryUnavailableMs = 15000;
-    std::unique_ptr<TStringList> FLaunchList;
-    std::unique_ptr<TStringList> FRegistList;
-    std::string FCandidate;
-    bool FRegistered = true;
-    std::string FStartupFile;
-
 protected:
     void WndProc(TMessage& message) override;
 
 private:
+    // The registered roots, as the list file holds them.
+    std::unique_ptr<TStringList> FRegistList;
+    // The path of each item, by its index.
+    std::unique_ptr<TStringList> FLaunchList;
+    // How often roots whose volume is away are asked again.
+    const UINT FRetryUnavailableMs;
+
+    // ---- registration (mainwindow/UnMein.Registration.cpp)
+    std::string FCandidate;
+    bool FRegistered = true;
+
     // ---- the catalogue's making (mainwindow/UnMein.Catalogue.cpp)
     // Makes the catalogue from the listings as they stand.
     void MakeCatalogue();
@@ -405,6 +424,7 @@ private:
     void CreateDialogs();
     // What the form stores for its components, applied as it is read.
     void AssignStoredProperties();
+    std::string FStartupFile; // see StartupFile()
     // The startup file when it existed but could not be read at start.
     std::string FUnreadStartupFile;
     // Set once the start-up has read the settings and the startup list.

@@ -100,13 +100,13 @@ protected:
         return mask;
     }
 
-    // Item by item: image i shows the shell's icon for FLaunchList[i]
+    // Item by item: image i shows the shell's icon for launch entry i
     // (except for `unknown`, a path whose icon may still be on its way).
     void ExpectShellIcons(const std::vector<std::string>& unknown = {}) {
-        const int n = form->FLaunchList->Count();
+        const int n = form->LaunchList().Count();
         ASSERT_EQ(form->ImageList1->Count(), n);
         for (int i = 0; i < n; ++i) {
-            const std::string path = form->FLaunchList->Strings(i);
+            const std::string path = form->LaunchList().Strings(i);
             if (std::find(unknown.begin(), unknown.end(), path) != unknown.end())
                 continue;
             EXPECT_EQ(
@@ -149,20 +149,22 @@ TEST_F(CatalogueIcons, TheFixtureHoldsPicturesOfTheirOwn) {
 }
 
 TEST_F(CatalogueIcons, EveryItemEndsWithTheShellsIconForItsPath) {
-    SetCatalogue(*form, {Docs, Missing, Single, Docs});
-    ASSERT_GT(form->FLaunchList->Count(), 30);
+    // Registered one by one: a list file's load would drop the missing path.
+    NoDuplicate = false; // Docs twice
+    RegisterPaths(*form, {Docs, Missing, Single, Docs});
+    ASSERT_GT(form->LaunchList().Count(), 30);
     ASSERT_TRUE(SettleIcons()) << "the icons never all arrived";
     ExpectShellIcons();
 }
 
 TEST_F(CatalogueIcons, ARebuildShowsKnownIconsAtOnceAndNoticesChangedFiles) {
-    SetCatalogue(*form, {Single, Docs, Missing});
+    RegisterPaths(*form, {Single, Docs, Missing}); // the missing path stays
     ASSERT_TRUE(SettleIcons());
     // The user deletes the first root: the rest shows its icons as soon as
     // the rebuild returns, before any message is handled.
     form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
     form->DeleteSelectedRoot();
-    ASSERT_EQ(form->FRegistList->Count(), 2);
+    ASSERT_EQ(form->RegistList().Count(), 2);
     ExpectShellIcons();
 
     // A path changes what it is: the folder "swap.exe" becomes a program of
@@ -191,8 +193,8 @@ TEST_F(CatalogueIcons, ARemakeAfterAFolderChangedShowsEachItemsIconOverTheKeptIm
     ASSERT_TRUE(SettleIcons());
     ExpectShellIcons();
     const auto follows = [&](const std::string& path, bool present) {
-        PumpFor(10000, [&] { return (form->FLaunchList->IndexOf(path) >= 0) == present; });
-        return (form->FLaunchList->IndexOf(path) >= 0) == present;
+        PumpFor(10000, [&] { return (form->LaunchList().IndexOf(path) >= 0) == present; });
+        return (form->LaunchList().IndexOf(path) >= 0) == present;
     };
     // A subfolder comes first in the folder: every image after its two
     // items moves two places on, folders' pictures onto files' places.
@@ -227,8 +229,8 @@ TEST_F(CatalogueIcons, ARemakeThatMovesManyImagesShowsEachItemsIcon) {
     const std::string sub = folder.Folder("many\\s00");
     const std::string one = folder.File("many\\s00\\one.txt", "x");
     const std::string two = folder.File("many\\s00\\two.txt", "x");
-    PumpFor(10000, [&] { return form->FLaunchList->IndexOf(two) >= 0; });
-    ASSERT_GE(form->FLaunchList->IndexOf(two), 0) << "the change was not followed";
+    PumpFor(10000, [&] { return form->LaunchList().IndexOf(two) >= 0; });
+    ASSERT_GE(form->LaunchList().IndexOf(two), 0) << "the change was not followed";
     ExpectShellIcons({sub, one, two});
     ASSERT_TRUE(SettleIcons());
     ExpectShellIcons();
@@ -248,7 +250,7 @@ TEST_F(CatalogueIcons, APathThatLeftTheCatalogueIsNotKept) {
     // The user deletes it; the catalogue is rebuilt without it.
     form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
     form->DeleteSelectedRoot();
-    ASSERT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{Single});
+    ASSERT_EQ(form->RegistList().ToVector(), std::vector<std::string>{Single});
     ASSERT_TRUE(SettleIcons());
 
     SetCatalogue(*form, {Single, leaves});

@@ -235,7 +235,7 @@ TEST_F(CatalogueLimits, AListOfMoreRootsThanShownSaysSoOnceAndKeepsThemAll) {
     EXPECT_EQ(nodes.back(), kRootsCutEntry);
     TreeView_SelectItem(tree, NativeChild(tree, TVI_ROOT, 5));
     SendMessageW(tree, WM_KEYDOWN, VK_DELETE, 1);
-    EXPECT_EQ(form->FRegistList->Count(), 8);
+    EXPECT_EQ(form->RegistList().Count(), 8);
     EXPECT_EQ(NativeChildren(tree, TVI_ROOT), nodes);
 
     CloseForm();
@@ -281,7 +281,7 @@ TEST_F(CatalogueLimits, AFolderPastTheLimitsEndsWhereItIsCutAndTheUserIsToldOnce
     // Choosing the cut entry opens the folder itself.
     TMenuItem* bigHead = form->PopupMenu1->Items()->Items(0);
     TMenuItem* cutEntry = bigHead->Items(bigHead->Count() - 1);
-    EXPECT_EQ(form->FLaunchList->Strings(static_cast<int>(cutEntry->Tag)), big);
+    EXPECT_EQ(form->LaunchList().Strings(static_cast<int>(cutEntry->Tag)), big);
     EXPECT_EQ(cutEntry->ImageIndex, cutEntry->Tag);
 
     CloseForm();

@@ -22,13 +22,8 @@ protected:
         form->ComboBox1->SetItemIndex(1);
         form->ComboBox2->SetItemIndex(0);
     }
-    void Register(std::vector<std::string> paths) {
-        for (const auto& p : paths)
-            form->FRegistList->Add(p);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
-        ASSERT_TRUE(SettleCatalogue(*form));
-    }
+    // A list of these roots is loaded, and its listings arrive.
+    void Register(std::vector<std::string> paths) { SetCatalogue(*form, paths); }
 
     TMenuItem* Top(int i) { return form->PopupMenu1->Items()->Items(i); }
     TTreeNodes* Nodes() { return form->TreeView1->Items(); }
@@ -37,7 +32,7 @@ protected:
     // the catalogue holds expanded folders with empty listings.
     void ExpectInvariant(bool withTreeIndices = true) {
         const int n = form->Catalogue().NextIndex();
-        EXPECT_EQ(form->FLaunchList->Count(), n);
+        EXPECT_EQ(form->LaunchList().Count(), n);
         EXPECT_EQ(form->ImageList1->Count(), n);
         std::vector<int> seen(static_cast<size_t>(n), 0);
         for (TMenuItem* item : AllItems(form->PopupMenu1->Items())) {
@@ -46,19 +41,19 @@ protected:
             ASSERT_LT(tag, n);
             ++seen[static_cast<size_t>(tag)];
             EXPECT_EQ(item->ImageIndex, tag);
-            EXPECT_EQ(item->Hint(), form->FLaunchList->Strings(tag));
+            EXPECT_EQ(item->Hint(), form->LaunchList().Strings(tag));
             const std::string prefix = item->Name().rfind("smn", 0) == 0 ? "smn" : "mn";
             EXPECT_EQ(item->Name(), prefix + std::to_string(tag));
         }
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << "item index " << i;
-        ASSERT_EQ(Nodes()->RootCount(), form->FRegistList->Count());
-        EXPECT_EQ(form->Catalogue().RootCount(), form->FRegistList->Count());
+        ASSERT_EQ(Nodes()->RootCount(), form->RegistList().Count());
+        EXPECT_EQ(form->Catalogue().RootCount(), form->RegistList().Count());
         for (int k = 0; k < Nodes()->RootCount(); ++k) {
             EXPECT_EQ(Nodes()->Root(k)->Level(), 0);
             EXPECT_EQ(Nodes()->Root(k)->Index(), k);
             EXPECT_EQ(Nodes()->Root(k)->Text(),
-                      DisplayName(form->FRegistList->Strings(k), form->ComboBox2->ItemIndex()));
+                      DisplayName(form->RegistList().Strings(k), form->ComboBox2->ItemIndex()));
         }
         // Every node that stands for an item shows that item.
         for (int a = 0; a < Nodes()->Count(); ++a) {
@@ -69,7 +64,7 @@ protected:
                 continue;
             ASSERT_LT(image, n);
             EXPECT_EQ(node->Text(),
-                      DisplayName(form->FLaunchList->Strings(image), form->ComboBox2->ItemIndex()));
+                      DisplayName(form->LaunchList().Strings(image), form->ComboBox2->ItemIndex()));
             if (withTreeIndices) {
                 EXPECT_EQ(image, a) << "absolute index " << a;
             }
@@ -84,7 +79,7 @@ TEST_F(Catalogue, EmptyListGivesEmptyStructures) {
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 0);
     EXPECT_EQ(form->ImageList1->Count(), 0);
-    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    EXPECT_EQ(form->LaunchList().Count(), 0);
 }
 
 // A file, a folder B (holding x and S, which holds y), a file C.
@@ -97,7 +92,7 @@ TEST_F(Catalogue, WorkedExample) {
     const std::string C = folder.File("C.txt");
     Register({A, B, C});
 
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, S, y, x, C}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, S, y, x, C}));
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 3);
     EXPECT_EQ(Top(0)->Name(), "mn0");
     EXPECT_EQ(Top(0)->Caption(), "A");
@@ -130,9 +125,8 @@ TEST_F(Catalogue, KeptWholeFoldersAreSingleLaunchableEntries) {
     const std::string C = folder.File("C.txt");
     for (int mode : {1, -1, 2}) {
         FolderMode = mode;
-        form->FRegistList->Clear();
         Register({A, B, C});
-        EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, C})) << mode;
+        EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, C})) << mode;
         ASSERT_EQ(form->PopupMenu1->Items()->Count(), 3);
         EXPECT_EQ(Top(1)->Count(), 0);
         EXPECT_TRUE(Top(1)->OnClick);
@@ -149,10 +143,8 @@ TEST_F(Catalogue, AppendRootContinuesTheNumbering) {
     const std::string C = folder.File("C.txt");
     Register({B});
     const int before = form->Catalogue().NextIndex();
-    form->FRegistList->Add(C);
-    form->AppendRoot(C);
-    ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FLaunchList->Strings(before), C);
+    RegisterPaths(*form, {C});
+    EXPECT_EQ(form->LaunchList().Strings(before), C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
     EXPECT_EQ(last->Tag, before);
     EXPECT_EQ(last->Name(), "mn" + std::to_string(before));
@@ -177,10 +169,10 @@ TEST_F(Catalogue, AfterARegistrationThatFailedHalfwayTheNextItemLaunchesItsOwnPa
     }
     form->AppendRoot(C);
     TMenuItem* last = Top(form->PopupMenu1->Items()->Count() - 1);
-    EXPECT_EQ(form->FLaunchList->Strings(static_cast<int>(last->Tag)), C);
+    EXPECT_EQ(form->LaunchList().Strings(static_cast<int>(last->Tag)), C);
     EXPECT_EQ(last->Hint(), C);
     EXPECT_EQ(last->ImageIndex, last->Tag);
-    EXPECT_EQ(form->ImageList1->Count(), form->FLaunchList->Count());
+    EXPECT_EQ(form->ImageList1->Count(), form->LaunchList().Count());
 }
 
 TEST_F(Catalogue, SamePathTwiceGivesTwoRoots) {
@@ -207,7 +199,6 @@ TEST_F(Catalogue, DisplayModesForRootsAndNestedItems) {
 
     form->ComboBox1->SetItemIndex(2);
     form->ComboBox2->SetItemIndex(1);
-    form->FRegistList->Clear();
     Register({A, B});
     EXPECT_EQ(Top(0)->Caption(), "A");
     EXPECT_EQ(Top(1)->Items(0)->Caption(), "B\\x");
@@ -215,7 +206,6 @@ TEST_F(Catalogue, DisplayModesForRootsAndNestedItems) {
 
     form->ComboBox1->SetItemIndex(7);
     form->ComboBox2->SetItemIndex(-1);
-    form->FRegistList->Clear();
     Register({A});
     EXPECT_EQ(form->ComboBox1->ItemIndex(), -1);
     EXPECT_EQ(Top(0)->Caption(), "");
@@ -227,10 +217,11 @@ TEST_F(Catalogue, MissingPathsAndBadInputStaySingleEntries) {
     const std::string blanks = "  " + folder.File("blank.txt") + "  ";
     const std::string slash = folder.Folder("D") + "\\";
     folder.File("D\\in.txt");
-    Register({gone, blanks, slash, folder / "goneFolder"});
+    // Registered one by one: a list file's load would drop what is gone.
+    RegisterPaths(*form, {gone, blanks, slash, folder / "goneFolder"});
     EXPECT_EQ(form->Catalogue().RootCount(), 4);
-    EXPECT_EQ(form->FLaunchList->Strings(0), gone);
-    EXPECT_EQ(form->FLaunchList->Strings(1), blanks);
+    EXPECT_EQ(form->LaunchList().Strings(0), gone);
+    EXPECT_EQ(form->LaunchList().Strings(1), blanks);
     EXPECT_EQ(Top(2)->Count(), 1) << "a folder with a trailing backslash still expands";
     ExpectInvariant();
 }
@@ -243,18 +234,16 @@ TEST_F(Catalogue, EmptyRootFolderHasARootNodeButNoItem) {
     const std::string C = folder.File("C.txt");
     Register({A, E, C});
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 2) << "no top-level entry for an empty folder";
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, C}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, C}));
     EXPECT_EQ(Nodes()->Root(1)->ImageIndex(), -1) << "it shows no other item's icon";
     EXPECT_EQ(Nodes()->Root(2)->ImageIndex(), 1);
     ExpectInvariant(false);
 
     // Appending after it still lines up.
     const std::string D = folder.File("D.txt");
-    form->FRegistList->Add(D);
-    form->AppendRoot(D);
-    ASSERT_TRUE(SettleCatalogue(*form));
+    RegisterPaths(*form, {D});
     EXPECT_EQ(Nodes()->Root(3)->ImageIndex(), 2);
-    EXPECT_EQ(form->FLaunchList->Strings(2), D);
+    EXPECT_EQ(form->LaunchList().Strings(2), D);
     ExpectInvariant(false);
 }
 
@@ -267,7 +256,7 @@ TEST_F(Catalogue, NestedEmptyFoldersAreLeftOutOfBothPasses) {
     Register({B, C});
     // Empty2 lists Empty3, so it has a head (without children); Empty1 and
     // Empty3 list nothing and appear nowhere.
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{B, B + "\\Empty2", z, C}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{B, B + "\\Empty2", z, C}));
     EXPECT_EQ(Top(0)->Count(), 2);
     EXPECT_EQ(Top(0)->Items(0)->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 4);
@@ -276,7 +265,6 @@ TEST_F(Catalogue, NestedEmptyFoldersAreLeftOutOfBothPasses) {
     TempFolder other;
     const std::string only = other.Folder("OnlyEmpty");
     other.Folder("OnlyEmpty\\E");
-    form->FRegistList->Clear();
     Register({only});
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 1) << "a head without children";
     EXPECT_EQ(Top(0)->Count(), 0);
@@ -346,12 +334,12 @@ TEST_F(Catalogue, ClearCatalogueKeepsTheListClearAllEmptiesIt) {
     Register({A});
     ASSERT_GT(form->ComponentCount(), formsOwn) << "the form owns the menu items";
     form->ClearCatalogue();
-    EXPECT_EQ(form->FRegistList->Count(), 1);
+    EXPECT_EQ(form->RegistList().Count(), 1);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
     EXPECT_EQ(form->ComponentCount(), formsOwn) << "menu items are freed";
     form->BuildCatalogue();
     form->ClearAll();
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->Catalogue().NextIndex(), 0);
     EXPECT_EQ(form->ImageList1->Count(), 0);
     EXPECT_EQ(Nodes()->Count(), 0);

@@ -89,7 +89,7 @@ TEST_F(Follow, FilesAddedRenamedAndRemovedAtAnyDepthShowWithoutARebuild) {
     ASSERT_TRUE(DeleteFileW(Wide(renamed).c_str()));
     PumpFor(5000, [&] { return !InMenu(renamed); });
     EXPECT_FALSE(InMenu(renamed));
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{A, B}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{A, B}));
 }
 
 TEST_F(Follow, AMenuTheUserHasOpenIsNotChangedUnderThePointer) {
@@ -122,7 +122,7 @@ TEST_F(Follow, DeletingARootListsNoFolderAgainButTheRebuildButtonListsEverything
     form->TreeView1->SetSelected(form->TreeView1->Items()->Root(0));
     PressDelete();
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{B});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{B});
     EXPECT_TRUE(InMenu(folder / "B\\more\\inner.txt"));
     EXPECT_EQ(gListings, 0) << "nothing changed in B: its listings were kept";
 

@@ -101,7 +101,7 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
     folder.File("list.dvn", *ToAnsi(stick + "\r\n" + here + "\r\n"));
     form->LoadRegistList(folder / "list.dvn");
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{stick, here}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{stick, here}));
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"stick (未接続)", "here.txt"}));
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "stick (未接続)");
 
@@ -116,12 +116,20 @@ TEST_F(Volumes, AnEntryAwayIsKeptMarkedAndFillsInWhenItsVolumeArrives) {
     TMenuItem* head = form->PopupMenu1->Items()->Items(0);
     ASSERT_EQ(head->Count(), 1);
     EXPECT_EQ(head->Items(0)->Caption(), "tool");
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{stick, here}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{stick, here}));
 }
 
 // A share that becomes reachable sends no device message: it is asked again
-// now and then, and fills in by itself.
-TEST_F(Volumes, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
+// now and then, and fills in by itself. The form asks every 200 ms here,
+// so that the test does not wait for the program's interval.
+class VolumesAskedOften : public Volumes {
+protected:
+    std::unique_ptr<TFmMein> ConstructForm() override {
+        return std::make_unique<TFmMein>(nullptr, 200);
+    }
+};
+
+TEST_F(VolumesAskedOften, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
     const std::string share = folder.Folder("share");
     folder.File("share\\tool.exe", "x");
     gAwayFolder = Wide(share);
@@ -129,7 +137,6 @@ TEST_F(Volumes, AShareThatBecomesReachableFillsInWithoutBeingAsked) {
                                   reinterpret_cast<void*>(AttributesWhileAway));
     ASSERT_TRUE(patch.Ok());
     gSystemAttributes = patch.Original<DWORD(WINAPI*)(LPCWSTR)>();
-    form->FRetryUnavailableMs = 200;
     folder.File("list.dvn", *ToAnsi(share + "\r\n"));
     form->LoadRegistList(folder / "list.dvn");
     ASSERT_TRUE(SettleCatalogue(*form));
@@ -150,7 +157,7 @@ TEST_F(Volumes, APathItsVolumeSaysIsGoneIsDroppedAtLoad) {
                 *ToAnsi(folder / "gone.txt" + "\r\n" + here + "\r\n" + "Q:\\tools\\app.exe\r\n"));
     form->LoadRegistList(folder / "list.dvn");
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->ToVector(),
+    EXPECT_EQ(form->RegistList().ToVector(),
               (std::vector<std::string>{here, "Q:\\tools\\app.exe"}));
 }
 
@@ -180,7 +187,7 @@ TEST_F(Volumes, AFolderOnASlowVolumeFreezesNothingAndFillsInWhenRead) {
     PumpFor(1000, [this] { return TopCaptions().back() == "here.txt"; });
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music (読み込み中)", "here.txt"}));
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "music (読み込み中)");
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{music, here}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{music, here}));
 
     ASSERT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"music", "here.txt"}));
@@ -188,7 +195,7 @@ TEST_F(Volumes, AFolderOnASlowVolumeFreezesNothingAndFillsInWhenRead) {
     ASSERT_EQ(head->Count(), 2);
     EXPECT_EQ(head->Items(0)->Caption(), "live");
     EXPECT_EQ(head->Items(1)->Caption(), "song.mp3");
-    EXPECT_EQ(form->FLaunchList->Count(), form->ImageList1->Count());
+    EXPECT_EQ(form->LaunchList().Count(), form->ImageList1->Count());
 
     // Deleting the other root, and "再構築", still ask the slow volume
     // nothing on this thread.

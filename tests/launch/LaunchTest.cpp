@@ -279,7 +279,7 @@ TEST_F(Launch, EntriesThatCannotBeOpenedAreReportedAndStartNothing) {
     }
     PumpFor(500);
     EXPECT_TRUE(ReadMarkerRecords(out).empty()) << "nothing was started";
-    EXPECT_EQ(form->FLaunchList->Count(), form->Catalogue().NextIndex())
+    EXPECT_EQ(form->LaunchList().Count(), form->Catalogue().NextIndex())
         << "the menu keeps the entries";
 }
 
@@ -349,9 +349,7 @@ TEST_F(LaunchChild, DISABLED_LaunchesTheEntry) {
     ASSERT_GT(n, 0u);
     ASSERT_LT(n, value.size());
     const std::string entry = Utf8(std::wstring_view(value.data(), n));
-    form->FRegistList->Add(entry);
-    form->BuildCatalogue();
-    ASSERT_TRUE(SettleCatalogue(*form));
+    SetCatalogue(*form, {entry});
     MessageBoxRecorder boxes;
     TMenuItem* item = form->PopupMenu1->Items()->Items(0);
     ASSERT_EQ(item->Hint(), entry);

@@ -28,11 +28,11 @@ protected:
     // A pending candidate that no command may touch.
     void MakePending() {
         form->OfferCandidate(b);
-        ASSERT_FALSE(form->FRegistered);
+        ASSERT_FALSE(form->CandidateRegistered());
     }
     void ExpectStillPending() {
-        EXPECT_FALSE(form->FRegistered);
-        EXPECT_EQ(form->FCandidate, b);
+        EXPECT_FALSE(form->CandidateRegistered());
+        EXPECT_EQ(form->Candidate(), b);
         EXPECT_TRUE(form->btnRegist->Enabled());
         EXPECT_FALSE(form->Label1->Caption().empty());
     }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
     SetCatalogue(*form, {a, dir});
-    ASSERT_EQ(form->FLaunchList->Count(), 3) << "a, the folder's head and one.txt";
+    ASSERT_EQ(form->LaunchList().Count(), 3) << "a, the folder's head and one.txt";
     folder.File("dir\\two.txt");
     FolderMode = 1;
     form->ComboBox2->SetItemIndex(1);
@@ -52,14 +52,14 @@ TEST_F(Commands, RebuildListsFoldersAnewWithTheCurrentModes) {
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{a, dir}))
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{a, dir}))
         << "the folder is kept whole now";
     EXPECT_EQ(form->TreeView1->Items()->Root(0)->Text(), "a.txt");
 
     FolderMode = 0;
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FLaunchList->Count(), 4) << "expanded again, with the new file";
+    EXPECT_EQ(form->LaunchList().Count(), 4) << "expanded again, with the new file";
     ExpectStillPending();
 }
 
@@ -67,14 +67,14 @@ TEST_F(Commands, RebuildOfAnEmptyListLeavesEverythingEmpty) {
     SetCatalogue(*form, {a, dir});
     ASSERT_EQ(form->TreeView1->Items()->RootCount(), 2);
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 2);
-    ASSERT_EQ(form->FLaunchList->Count(), 3);
-    form->FRegistList->Clear();
+    ASSERT_EQ(form->LaunchList().Count(), 3);
+    SetCatalogue(*form, {}); // an empty list file loaded
     Click(form->Button5);
     EXPECT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
-    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    EXPECT_EQ(form->LaunchList().Count(), 0);
 }
 
 TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
@@ -83,12 +83,12 @@ TEST_F(Commands, ClearAllEmptiesEverythingAndTheStartupFileAtClose) {
     MessageBoxRecorder boxes;
     Click(form->Button4);
     EXPECT_TRUE(boxes.Texts().empty()) << "no question";
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
     EXPECT_EQ(form->PopupMenu1->Items()->Count(), 0);
-    EXPECT_EQ(form->FLaunchList->Count(), 0);
+    EXPECT_EQ(form->LaunchList().Count(), 0);
     ExpectStillPending();
-    const std::string startup = form->FStartupFile;
+    const std::string startup = form->StartupFile();
     CloseForm();
     EXPECT_EQ(startup, folder / "default.dvn");
     EXPECT_TRUE(FileExists(startup));
@@ -103,11 +103,11 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
         FileDialogAnswer cancel;
         Click(form->SpeedButton2);
         ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
-        EXPECT_EQ(form->FStartupFile, folder / "default.dvn") << "cancel changes nothing";
+        EXPECT_EQ(form->StartupFile(), folder / "default.dvn") << "cancel changes nothing";
     }
     FileDialogAnswer answer(chosen);
     Click(form->SpeedButton2);
-    EXPECT_EQ(form->FStartupFile, chosen) << "taken unchanged";
+    EXPECT_EQ(form->StartupFile(), chosen) << "taken unchanged";
     EXPECT_EQ(form->Label6->Caption(), chosen);
     EXPECT_FALSE(FileExists(chosen)) << "nothing is saved before the close";
     ASSERT_EQ(answer.Requests().size(), 1u);
@@ -120,20 +120,19 @@ TEST_F(Commands, ChangingTheStartupFileTakesEffectAtClose) {
 
     // The next start loads it.
     CreateForm();
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(form->Label6->Caption(), chosen);
-    form->FRegistList->Clear(); // what the next close writes does not matter here
+    Click(form->Button4); // what the next close writes does not matter here
 }
 
 TEST_F(Commands, BackToTheDefaultStartupFile) {
-    form->FStartupFile = folder / "other.dvn";
-    form->Label6->SetCaption(form->FStartupFile);
+    ChooseStartupFile(*form, folder / "other.dvn");
     SetCatalogue(*form, {a});
     MessageBoxRecorder boxes;
     Click(form->SpeedButton1);
     EXPECT_TRUE(boxes.Texts().empty());
-    EXPECT_EQ(form->FStartupFile, folder.Path() + "\\default.dvn");
-    EXPECT_EQ(form->Label6->Caption(), form->FStartupFile);
+    EXPECT_EQ(form->StartupFile(), folder.Path() + "\\default.dvn");
+    EXPECT_EQ(form->Label6->Caption(), form->StartupFile());
     CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), a + "\r\n");
     EXPECT_FALSE(FileExists(folder / "other.dvn"));
@@ -158,7 +157,7 @@ TEST_F(Commands, APressOfTheStartupFileButtonClicksItWhereverTheFocusWasAndGives
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     SendMessageW(button, WM_LBUTTONUP, 0, centre);
     EXPECT_EQ(answer.Requests().size(), 1u) << "the press clicked the button";
-    EXPECT_EQ(form->FStartupFile, chosen);
+    EXPECT_EQ(form->StartupFile(), chosen);
     EXPECT_EQ(GetFocus(), other) << "the focus went back";
 }
 
@@ -170,16 +169,16 @@ TEST_F(Commands, LoadingAChosenFileReplacesTheListAndIsSavedToTheStartupFile) {
         FileDialogAnswer cancel;
         Click(form->Button3);
         ASSERT_EQ(cancel.Requests().size(), 1u) << "the dialog was shown";
-        EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+        EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     }
     FileDialogAnswer answer(other);
     Click(form->Button3);
     ASSERT_EQ(answer.Requests().size(), 1u);
     EXPECT_FALSE(answer.Requests()[0].Save);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{b, dir}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{b, dir}));
     EXPECT_EQ(form->TreeView1->Items()->RootCount(), 2);
-    EXPECT_EQ(form->FLaunchList->Strings(0), b);
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->LaunchList().Strings(0), b);
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
     ExpectStillPending();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(folder / "default.dvn"), b + "\r\n" + dir + "\r\n");
@@ -200,7 +199,7 @@ TEST_F(Commands, SavingUnderAChosenNameWritesACopyNow) {
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n");
     ASSERT_EQ(answer.Requests().size(), 1u);
     EXPECT_TRUE(answer.Requests()[0].Save);
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
     form->ClearAll();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(copy), a + "\r\n" + dir + "\r\n") << "not written again at close";
@@ -221,7 +220,7 @@ TEST_F(Commands, ListFilesKeepCodePage932) {
     // Read back, the name is the same text again.
     form->ClearAll();
     Click(form->Button3);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{japanese, a}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{japanese, a}));
 
     // A name the code page lacks is written as its short name, which every
     // version reads, and read back as the long name.
@@ -236,7 +235,7 @@ TEST_F(Commands, ListFilesKeepCodePage932) {
               Printable(*ToAnsi(a) + "\r\n" + *shortBytes + "\r\n"));
     form->ClearAll();
     Click(form->Button3);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, korean}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{a, korean}));
 }
 
 TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {
@@ -246,7 +245,7 @@ TEST_F(Commands, AListFileThatCannotBeWrittenIsReportedAndChangesNothing) {
     Click(form->Button2);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONMASK, UINT(MB_ICONSTOP));
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
 }
 
 TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
@@ -255,13 +254,13 @@ TEST_F(Commands, FolderAndDuplicateRulesTakeEffectAtOnceAndAreWrittenAtClose) {
     EXPECT_EQ(FolderMode, 1);
     form->CheckBox1->SetChecked(true);
     form->OfferCandidate(dir);
-    EXPECT_EQ(form->FLaunchList->ToVector(), std::vector<std::string>{dir})
+    EXPECT_EQ(form->LaunchList().ToVector(), std::vector<std::string>{dir})
         << "the next registration keeps the folder whole";
 
     form->CheckBox3->SetChecked(false); // as a click on the box
     EXPECT_FALSE(NoDuplicate);
     form->OfferCandidate(dir);
-    EXPECT_EQ(form->FRegistList->Count(), 2) << "the next registration allows a duplicate";
+    EXPECT_EQ(form->RegistList().Count(), 2) << "the next registration allows a duplicate";
     CloseForm();
     EXPECT_EQ(Ini("Folder", "Expand"), "1");
     EXPECT_EQ(Ini("Regist", "Multi"), "0");

@@ -19,12 +19,8 @@ namespace {
 
 class Lifecycle : public MainFormTest {
 protected:
-    void MakePending(const std::string& path) {
-        form->FCandidate = path;
-        form->FRegistered = false;
-        form->Label1->SetCaption(path);
-        form->btnRegist->SetEnabled(true);
-    }
+    // The path chosen and not registered; nothing was pending before.
+    void MakePending(const std::string& path) { form->OfferCandidate(path); }
     bool Visible() { return IsWindowVisible(form->Handle()) != FALSE; }
 };
 
@@ -126,7 +122,7 @@ TEST_F(Lifecycle, HideWithAPendingCandidateAsksFirst) {
     boxes.Answer({IDNO});
     form->Button1Click(nullptr);
     EXPECT_TRUE(Visible()) << "No keeps the window on screen";
-    EXPECT_FALSE(form->FRegistered);
+    EXPECT_FALSE(form->CandidateRegistered());
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0],
               "現在表示中のファイルはまだ未登録です。\r\nフォームを最小化してかまいませんか。");
@@ -135,10 +131,10 @@ TEST_F(Lifecycle, HideWithAPendingCandidateAsksFirst) {
     boxes.Answer({IDYES});
     form->Button1Click(nullptr);
     EXPECT_FALSE(Visible());
-    EXPECT_TRUE(form->FRegistered);
+    EXPECT_TRUE(form->CandidateRegistered());
     EXPECT_FALSE(form->btnRegist->Enabled());
     EXPECT_EQ(form->Label1->Caption(), "");
-    EXPECT_EQ(form->FCandidate, "C:\\x.txt") << "the candidate's text is kept";
+    EXPECT_EQ(form->Candidate(), "C:\\x.txt") << "the candidate's text is kept";
 
     form->ShowForm();
     form->Button1Click(nullptr);
@@ -269,7 +265,7 @@ protected:
 TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
     const std::string a = folder.File("a.txt");
     CreateForm();
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     form->CheckBox1->SetChecked(true);
     CloseForm();
     EXPECT_EQ(List(), a + "\r\n");
@@ -279,7 +275,7 @@ TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
 
     // A new run comes back to the same state.
     CreateForm();
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     EXPECT_TRUE(form->CheckBox1->Checked());
     EXPECT_EQ(form->Caption(), "Dorvane v1.00");
 }
@@ -287,7 +283,7 @@ TEST_F(Saving, DestroyingTheWindowWritesTheListThenTheSettings) {
 TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     const std::string a = folder.File("a.txt");
     CreateForm();
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, TRUE);
     EXPECT_EQ(List(), a + "\r\n") << "saved during the query";
@@ -296,12 +292,12 @@ TEST_F(Saving, EndOfLogonSavesAtTheQueryAndAgainAtTheEnd) {
     // (the file it wrote is gone, so only a save makes it again), and so
     // does the destruction.
     ASSERT_TRUE(DeleteFileW(Wide(folder / "default.dvn").c_str()));
-    form->FRegistList->Clear();
+    Click(form->Button4); // "全消去"
     form->Close();
     EXPECT_TRUE(FileExists(folder / "default.dvn")) << "the close query saved";
     EXPECT_EQ(List(), "");
     const std::string b = folder.File("b.txt");
-    form->FRegistList->Add(b);
+    RegisterPaths(*form, {b});
     CloseForm();
     EXPECT_EQ(List(), b + "\r\n");
 }
@@ -329,9 +325,9 @@ TEST_F(Saving, AnEndOfLogonBeforeTheListIsLoadedLeavesTheFilesAsTheyAre) {
     EXPECT_EQ(ReadFileBytes(ini), "[Regist]\r\nDDReg=1\r\n");
     // The logon did not end after all: the start-up completes and the
     // close-time save writes the whole list.
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{a, b}));
     const std::string c = folder.File("c.txt");
-    form->FRegistList->Add(c);
+    RegisterPaths(*form, {c});
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n" + c + "\r\n");
 }
@@ -348,7 +344,7 @@ TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
     ASSERT_TRUE(refusal->Ok());
     form->DoCreate();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "the build error is reported";
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     refusal.reset();
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
@@ -356,17 +352,17 @@ TEST_F(Saving, AStartUpErrorAfterTheListWasReadDoesNotWriteItTwice) {
 
 TEST_F(Saving, AFailedListWriteAtTheQueryRefusesTheEndAndKeepsTheSettings) {
     CreateForm();
-    form->FRegistList->Add(folder.File("a.txt"));
+    RegisterPaths(*form, {folder.File("a.txt")});
     folder.File("qelmor.ini", "[Folder]\r\nExpand=1\r\n");
-    form->FStartupFile = folder / "missing-folder\\list.dvn";
+    ChooseStartupFile(*form, folder / "missing-folder\\list.dvn");
     MessageBoxRecorder boxes;
     const LRESULT answer = SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     EXPECT_EQ(answer, FALSE) << "the logon may not end";
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->FStartupFile + " を作成できません.");
+    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->StartupFile() + " を作成できません.");
     EXPECT_EQ(ReadFileBytes(folder / "qelmor.ini"), "[Folder]\r\nExpand=1\r\n");
-    EXPECT_EQ(form->FRegistList->Count(), 1) << "nothing is lost";
-    form->FStartupFile = folder / "default.dvn";
+    EXPECT_EQ(form->RegistList().Count(), 1) << "nothing is lost";
+    Click(form->SpeedButton1); // back to the default list, for the close
 }
 
 TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
@@ -383,8 +379,8 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(boxes.Texts()[0], "ファイル " + list + " は開けません.");
     EXPECT_EQ(FmOpen, nullptr) << "the splash is released all the same";
     PumpMessages();
-    EXPECT_EQ(form->FRegistList->Count(), 0);
-    EXPECT_EQ(form->FStartupFile, list);
+    EXPECT_EQ(form->RegistList().Count(), 0);
+    EXPECT_EQ(form->StartupFile(), list);
     // A save while the file is still unreadable leaves it as it was, and
     // its error tells why the list was not written.
     try {
@@ -397,7 +393,7 @@ TEST_F(Saving, AnUnreadableStartupFileIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n");
     // Once it can be read, this run's entries are added after its own.
     const std::string b = folder.File("b.txt");
-    form->FRegistList->Add(b);
+    RegisterPaths(*form, {b});
     CloseForm();
     EXPECT_EQ(ReadFileBytes(list), a + "\r\n" + b + "\r\n");
 }
@@ -470,7 +466,7 @@ TEST_F(LateTaskbar, NoIconForTheWholeWhileShowsTheMessageOnceAndTheWindow) {
               TApplication::ErrorBoxText("タスクトレイにアイコンを登録できません。"));
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     // The user can still end the program, which writes its files.
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     form->BitBtn1Click(nullptr);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     CloseForm();
@@ -503,9 +499,9 @@ TEST(ApplicationShutdown, AFormLeftToTheApplicationGoesWithItsIconAndSavesOnce) 
     auto* form = Application->CreateForm<ShutdownForm>(); // never deleted by hand
     ASSERT_EQ(Application->MainForm(), form);
     ASSERT_EQ(TrayIconList().Count(), icons + 1);
-    form->FRegistList->Add(folder.File("a.txt"));
+    RegisterPaths(*form, {folder.File("a.txt")});
     // Every save shows its failure: the boxes count the saves.
-    form->FStartupFile = folder / "missing folder\\default.dvn";
+    ChooseStartupFile(*form, folder / "missing folder\\default.dvn");
 
     Application->Shutdown();
     ASSERT_EQ(boxes.Texts().size(), 1u) << "saved once, at the shutdown";

@@ -31,7 +31,7 @@ protected:
     State Current() {
         const bool shown = !form->Label1->Caption().empty();
         EXPECT_EQ(shown, form->Image1->Icon() != nullptr) << "label and icon go together";
-        if (!form->FRegistered) {
+        if (!form->CandidateRegistered()) {
             EXPECT_TRUE(form->btnRegist->Enabled());
             EXPECT_TRUE(shown);
             return State::Pending;
@@ -43,7 +43,16 @@ protected:
         EXPECT_FALSE(shown);
         return State::None;
     }
-    std::vector<std::string> Registered() { return form->FRegistList->ToVector(); }
+    std::vector<std::string> Registered() { return form->RegistList().ToVector(); }
+    // The user chooses `path`, then minimises the window and lets it go
+    // unregistered: it stays the candidate, and nothing is pending.
+    void LeaveUnregistered(const std::string& path) {
+        MessageBoxRecorder yes(IDYES);
+        form->OfferCandidate(path);
+        Click(form->Button1);
+        ASSERT_EQ(form->Candidate(), path);
+        ASSERT_TRUE(form->CandidateRegistered());
+    }
     std::string LastRootText() {
         TTreeNodes* nodes = form->TreeView1->Items();
         return nodes->RootCount() ? nodes->Root(nodes->RootCount() - 1)->Text() : "";
@@ -57,7 +66,7 @@ TEST_F(Registration, AChosenPathBecomesThePendingCandidate) {
     MessageBoxRecorder boxes;
     form->OfferCandidate(a);
     EXPECT_EQ(Current(), State::Pending);
-    EXPECT_EQ(form->FCandidate, a);
+    EXPECT_EQ(form->Candidate(), a);
     EXPECT_EQ(form->Label1->Caption(), WrapText(a, 40));
     EXPECT_TRUE(Registered().empty()) << "nothing is registered before 登録";
     EXPECT_TRUE(boxes.Texts().empty()) << "nothing was pending: no question";
@@ -116,8 +125,7 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
         local->SetAppDir(own.Path());
         local->DoCreate();
         NoDuplicate = true;
-        local->FRegistList->Add(registered);
-        local->BuildCatalogue();
+        SetCatalogue(*local, {registered});
         local->OfferCandidate(a);
         MessageBoxRecorder boxes;
         boxes.Answer(c.answers);
@@ -125,18 +133,16 @@ TEST_F(Registration, ANewChoiceWhilePendingAsksAndOnlyYesReplaces) {
         ASSERT_EQ(boxes.Texts(), c.expectedTexts);
         EXPECT_EQ(boxes.Boxes()[0].Caption, "確認");
         EXPECT_EQ(boxes.Boxes()[0].Type & MB_TYPEMASK, UINT(MB_YESNOCANCEL));
-        EXPECT_EQ(local->FCandidate, c.expectedCandidate);
+        EXPECT_EQ(local->Candidate(), c.expectedCandidate);
         EXPECT_EQ(local->Label1->Caption(), WrapText(c.expectedCandidate, 40));
-        EXPECT_FALSE(local->FRegistered) << "a candidate is pending either way";
+        EXPECT_FALSE(local->CandidateRegistered()) << "a candidate is pending either way";
         EXPECT_TRUE(local->btnRegist->Enabled());
         local.reset();
     }
 }
 
 TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
-    form->FRegistList->Add(b);
-    form->BuildCatalogue();
-    EXPECT_TRUE(SettleCatalogue(*form));
+    SetCatalogue(*form, {b});
     form->ComboBox2->SetItemIndex(0);
     form->OfferCandidate(a);
     MessageBoxRecorder boxes;
@@ -145,12 +151,12 @@ TEST_F(Registration, RegisterButtonRegistersEmptiesTheViewAndDisablesItself) {
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(Current(), State::None);
     EXPECT_EQ(Registered(), (std::vector<std::string>{b, a}));
-    EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{b, a}));
     EXPECT_EQ(LastRootText(), a) << "the new root is the last one of the tree";
     TMenuItem* top = form->PopupMenu1->Items();
     ASSERT_EQ(top->Count(), 2);
     EXPECT_EQ(top->Items(1)->Hint(), a) << "and the last entry of the menu";
-    EXPECT_EQ(form->FCandidate, a) << "the candidate's text is never cleared";
+    EXPECT_EQ(form->Candidate(), a) << "the candidate's text is never cleared";
 
     // Nothing pending now: a new choice asks nothing.
     form->OfferCandidate(b + "x");
@@ -202,22 +208,26 @@ TEST_F(Registration, RegisterAgainAfterAnImmediateRegistration) {
 
 TEST_F(Registration, NothingToRegister) {
     for (const std::string& candidate : {std::string(), std::string(" \t\r\n ")}) {
-        form->FCandidate = candidate;
-        form->FRegistered = false;
-        form->btnRegist->SetEnabled(true);
+        {
+            // An empty candidate, chosen; the one of the round before,
+            // still pending, is let go.
+            MessageBoxRecorder replace(IDYES);
+            form->OfferCandidate(candidate);
+        }
+        ASSERT_FALSE(form->CandidateRegistered());
+        ASSERT_TRUE(form->btnRegist->Enabled());
         MessageBoxRecorder boxes;
         Click(form->btnRegist);
         EXPECT_TRUE(SettleCatalogue(*form));
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNothingToRegister});
         EXPECT_TRUE(Registered().empty());
         EXPECT_FALSE(form->btnRegist->Enabled());
-        EXPECT_FALSE(form->FRegistered) << "a refusal registers nothing";
+        EXPECT_FALSE(form->CandidateRegistered()) << "a refusal registers nothing";
     }
 }
 
 TEST_F(Registration, TheUntrimmedPathIsRegistered) {
-    form->FCandidate = " " + a;
-    form->FRegistered = false;
+    form->OfferCandidate(" " + a);
     form->RegisterCandidate();
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Registered(), std::vector<std::string>{" " + a});
@@ -225,10 +235,8 @@ TEST_F(Registration, TheUntrimmedPathIsRegistered) {
 
 TEST_F(Registration, DuplicatesInsideAnExpandedFolderAreRefusedByExactBytes) {
     const std::string inner = folder.File("docs\\sub\\Note.txt", "n");
-    form->FRegistList->Add(folder / "docs");
-    form->BuildCatalogue();
-    EXPECT_TRUE(SettleCatalogue(*form));
-    ASSERT_GE(form->FLaunchList->Count(), 3) << "the folder is expanded";
+    SetCatalogue(*form, {folder / "docs"});
+    ASSERT_GE(form->LaunchList().Count(), 3) << "the folder is expanded";
 
     struct Case {
         std::string path;
@@ -244,14 +252,13 @@ TEST_F(Registration, DuplicatesInsideAnExpandedFolderAreRefusedByExactBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.path) + (c.noDuplicate ? " rule on" : " rule off"));
         NoDuplicate = c.noDuplicate;
-        form->FRegistered = true;
-        form->FCandidate = "before";
+        LeaveUnregistered("before");
         MessageBoxRecorder boxes;
         EXPECT_EQ(form->SelectCandidate(c.path), c.accepted);
         EXPECT_EQ(boxes.Texts(),
                   c.accepted ? std::vector<std::string>{} : std::vector<std::string>{kDuplicate});
-        EXPECT_EQ(form->FCandidate, c.accepted ? c.path : "before");
-        EXPECT_EQ(form->FRegistered, !c.accepted);
+        EXPECT_EQ(form->Candidate(), c.accepted ? c.path : "before");
+        EXPECT_EQ(form->CandidateRegistered(), !c.accepted);
     }
 }
 
@@ -260,7 +267,7 @@ TEST_F(Registration, WithoutTheRuleOnePathIsRegisteredAnyNumberOfTimes) {
     for (int i = 1; i <= 3; ++i) {
         form->OfferCandidate(a);
         form->btnRegistClick(nullptr);
-        EXPECT_EQ(form->FRegistList->Count(), i);
+        EXPECT_EQ(form->RegistList().Count(), i);
         EXPECT_EQ(form->TreeView1->Items()->RootCount(), i);
     }
 }
@@ -272,7 +279,7 @@ TEST_F(Registration, FileButtonOffersTheChosenFile) {
     dialogs.Answer(a);
     Click(form->btnSelectFile);
     EXPECT_EQ(Current(), State::Pending);
-    EXPECT_EQ(form->FCandidate, a);
+    EXPECT_EQ(form->Candidate(), a);
     const std::vector<TFileDialogRequest>& requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].Save);
@@ -287,7 +294,7 @@ TEST_F(Registration, TheBusyPointerEndsAfterSuccess) {
     form->RegisterCandidate();
     EXPECT_TRUE(SettleCatalogue(*form));
     EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_TRUE(form->FRegistered);
+    EXPECT_TRUE(form->CandidateRegistered());
 }
 
 TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
@@ -296,8 +303,7 @@ TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
     // The path read once before, so that the append makes its item at once
     // (rather than an entry marked as being read, made anew later).
     SetCatalogue(*form, {a});
-    form->FRegistList->Clear();
-    form->ClearCatalogue();
+    Click(form->Button4); // "全消去"
     TreeInsertRefusal refusal(0);
     ASSERT_TRUE(refusal.Ok());
     form->OfferCandidate(a);
@@ -305,7 +311,7 @@ TEST_F(Registration, AFailingAppendKeepsThePathAndEndsTheBusyPointer) {
     EXPECT_THROW(form->RegisterCandidate(), Exception);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(Registered(), std::vector<std::string>{a}) << "the path stays in the list";
-    EXPECT_FALSE(form->FRegistered);
+    EXPECT_FALSE(form->CandidateRegistered());
 
     // Through the button the error goes to the error box, and the button
     // and the view are left as they were.

@@ -182,8 +182,7 @@ TEST_F(ScaledLayout, SmallIconsComeAtTheSystemSmallIconSize) {
     EXPECT_EQ(height, At(16, kDpi));
     // A registered file's icon goes into the list at that size, and the
     // tree and the launcher menu draw from that list.
-    form->FRegistList->Add(folder.File("a.txt"));
-    form->FRegistList->Add(folder.Path());
+    RegisterPaths(*form, {folder.File("a.txt"), folder.Path()});
     Click(form->Button5); // "再構築"
     ASSERT_GE(form->ImageList1->Count(), 2);
     const IconHandle icon(form->ImageList1->GetIcon(0));

@@ -49,16 +49,17 @@ TEST_F(ShellEvents, ThreeDroppedFilesOfferTheFirstOnTheFirstTab) {
     form->PageControl1->SetActivePage(form->TabSheet3);
     Drop({a, b, c});
     EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet1);
-    EXPECT_EQ(form->FCandidate, a);
-    EXPECT_FALSE(form->FRegistered);
+    EXPECT_EQ(form->Candidate(), a);
+    EXPECT_FALSE(form->CandidateRegistered());
     EXPECT_EQ(form->Label1->Caption(), WrapText(a, 40));
-    EXPECT_TRUE(form->FRegistList->ToVector().empty()) << "registered only by the button";
+    EXPECT_TRUE(form->RegistList().ToVector().empty()) << "registered only by the button";
 
-    // Ticked: the dropped file is registered at once.
+    // Ticked: the dropped file is registered at once, once the user let the
+    // pending one go.
     form->CheckBox1->SetChecked(true);
-    form->FRegistered = true;
+    MessageBoxRecorder replace(IDYES);
     Drop({b});
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{b});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{b});
 }
 
 TEST_F(ShellEvents, ADroppedNameOutsideTheCodePageArrivesWhole) {
@@ -66,12 +67,12 @@ TEST_F(ShellEvents, ADroppedNameOutsideTheCodePageArrivesWhole) {
     // come through.
     const std::string name = folder.File("메모 表.txt");
     Drop({name});
-    EXPECT_EQ(form->FCandidate, name);
+    EXPECT_EQ(form->Candidate(), name);
     EXPECT_EQ(form->Label1->Caption(), WrapText(name, 40));
     form->CheckBox1->SetChecked(true);
-    form->FRegistered = true;
+    MessageBoxRecorder replace(IDYES); // the pending one is let go
     Drop({name});
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{name});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{name});
 }
 
 TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {
@@ -81,7 +82,7 @@ TEST_F(ShellEvents, ADeclinedDropStillTurnsToTheFirstTab) {
     MessageBoxRecorder boxes(IDNO);
     Drop({b});
     EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet1);
-    EXPECT_EQ(form->FCandidate, a) << "No keeps the pending candidate";
+    EXPECT_EQ(form->Candidate(), a) << "No keeps the pending candidate";
     ASSERT_EQ(boxes.Boxes().size(), 1u);
 }
 
@@ -122,9 +123,9 @@ TEST_F(ShellEvents, AFolderChosenInTheBrowserBecomesTheCandidate) {
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         });
     ASSERT_TRUE(answered) << "the folder browser did not appear";
-    EXPECT_EQ(form->FCandidate, chosen);
+    EXPECT_EQ(form->Candidate(), chosen);
     EXPECT_EQ(form->SelectFolderDialog1->SelectDir(), chosen) << "the next run opens there";
-    EXPECT_FALSE(form->FRegistered);
+    EXPECT_FALSE(form->CandidateRegistered());
 }
 
 } // namespace

@@ -83,7 +83,7 @@ protected:
     }
     // After a rebuild: list, tree roots and the menu agree, all collapsed.
     void ExpectRebuiltAs(const std::vector<std::string>& expected) {
-        EXPECT_EQ(form->FRegistList->ToVector(), expected);
+        EXPECT_EQ(form->RegistList().ToVector(), expected);
         EXPECT_EQ(RootTexts(), expected);
         std::vector<std::string> hints = MenuHints();
         // An expanded folder is a submenu whose hint is not its path.
@@ -95,7 +95,7 @@ protected:
         EXPECT_EQ(hints.size(), expected.size());
         for (int i = 0; i < Tree()->Items()->RootCount(); ++i)
             EXPECT_FALSE(Root(i)->Expanded()) << i;
-        EXPECT_EQ(form->Catalogue().NextIndex(), form->FLaunchList->Count());
+        EXPECT_EQ(form->Catalogue().NextIndex(), form->LaunchList().Count());
     }
     void SetModifiers(TShiftState shift) {
         BYTE keys[256] = {};
@@ -131,7 +131,7 @@ TEST_F(TreeEditing, OtherKeysDeleteNothing) {
     Tree()->SetSelected(Root(1));
     for (WORD key : {WORD(VK_BACK), WORD(VK_INSERT), WORD('D')})
         PressKey(key);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{A, B, C, D}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{A, B, C, D}));
 }
 
 TEST_F(TreeEditing, MenuItemDeletesTheSelectedRoot) {
@@ -152,7 +152,7 @@ TEST_F(TreeEditing, NodesBelowARootAreNotDeleted) {
         PressKey(VK_DELETE);
         form->N3->Click();
         EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kNotARoot, kNotARoot}));
-        EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{A, B, C, D}));
+        EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{A, B, C, D}));
         EXPECT_TRUE(Root(2)->Expanded()) << "nothing was rebuilt";
         EXPECT_EQ(Tree()->Selected(), node);
     }
@@ -164,7 +164,7 @@ TEST_F(TreeEditing, NothingSelectedDeletesNothingSilently) {
     MessageBoxRecorder boxes;
     PressKey(VK_DELETE);
     form->N3->Click();
-    EXPECT_EQ(form->FRegistList->Count(), 2);
+    EXPECT_EQ(form->RegistList().Count(), 2);
     SetCatalogue(*form, {});
     PressKey(VK_DELETE);
     form->DeleteSelectedRoot();
@@ -181,10 +181,9 @@ TEST_F(TreeEditing, DeleteRebuildsUnderTheBusyPointerAndRestoresItOnFailure) {
     EXPECT_EQ(probe.Seen, std::vector<TCursor>{crHourGlass}) << "the old menu goes while busy";
     EXPECT_EQ(Screen->Cursor(), crDefault);
 
-    // Two more entries than roots, and a tree that takes no more items:
-    // the rebuild fails at its first node.
-    form->FRegistList->Add(folder.File("E.txt"));
-    form->FRegistList->Add(folder.File("F.txt"));
+    // Two more entries, and a tree that takes no more items: the rebuild
+    // fails at its first node.
+    RegisterPaths(*form, {folder.File("E.txt"), folder.File("F.txt")});
     TreeInsertRefusal refusal(0);
     ASSERT_TRUE(refusal.Ok());
     Tree()->SetSelected(Root(0));
@@ -193,7 +192,7 @@ TEST_F(TreeEditing, DeleteRebuildsUnderTheBusyPointerAndRestoresItOnFailure) {
     EXPECT_EQ(Screen->Cursor(), crDefault);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].Type & MB_ICONMASK, UINT(MB_ICONSTOP));
-    EXPECT_EQ(form->FRegistList->ToVector(),
+    EXPECT_EQ(form->RegistList().ToVector(),
               (std::vector<std::string>{C, D, folder / "E.txt", folder / "F.txt"}))
         << "the list keeps the edit";
 }
@@ -260,7 +259,7 @@ TEST_F(TreeEditing, DropMovesTheDraggedRootAndRebuilds) {
 
 TEST_F(TreeEditing, AFailedRebuildAfterAMoveRestoresThePointerAndKeepsTheMove) {
     const std::string e = folder.File("E.txt");
-    form->FRegistList->Add(e);
+    RegisterPaths(*form, {e});
     Tree()->SetSelected(Root(0));
     const POINT p = Center(Root(1)->DisplayRect(true));
     // The rebuild's last root, E, finds the tree full.
@@ -268,7 +267,7 @@ TEST_F(TreeEditing, AFailedRebuildAfterAMoveRestoresThePointerAndKeepsTheMove) {
     ASSERT_TRUE(refusal.Ok());
     EXPECT_THROW(form->TreeView1DragDrop(Tree(), Tree(), p.x, p.y), Exception);
     EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{B, A, C, D, e}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{B, A, C, D, e}));
 }
 
 TEST_F(TreeEditing, DragOverAcceptsOnlyARootOfThisTreeOverTheItemsOrBelowThem) {
@@ -457,7 +456,7 @@ TEST_F(MouseDrag, RefusedOrCancelledDragsChangeNothing) {
         ASSERT_TRUE(Tree()->Dragging());
         c.finish();
         EXPECT_FALSE(Tree()->Dragging());
-        EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{A, B, C, D}));
+        EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{A, B, C, D}));
         EXPECT_TRUE(Root(2)->Expanded()) << "not rebuilt";
     }
 }

@@ -101,7 +101,7 @@ TEST_F(UserInput, RightClickOnTheTreeOffersItsDeleteItemForTheSelectedRoot) {
     Tree()->SetSelected(Root(0));
     const POINT p = Center(Root(2)->DisplayRect(true));
     EXPECT_EQ(RightClick(Tree()->Handle(), p, ChooseFirst), std::vector<std::string>{kDeleteItem});
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{B, C, D}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{B, C, D}));
     ASSERT_EQ(Tree()->Items()->RootCount(), 3);
     EXPECT_EQ(Root(0)->Text(), B);
 
@@ -112,7 +112,7 @@ TEST_F(UserInput, RightClickOnTheTreeOffersItsDeleteItemForTheSelectedRoot) {
     RightClick(Tree()->Handle(), Center(Root(1)->Item(0)->DisplayRect(true)), ChooseFirst);
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0].rfind("ルート項目以外の削除はできません。", 0), 0u);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{B, C, D}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{B, C, D}));
 }
 
 TEST_F(UserInput, OpeningAFolderInTheTreeShowsWhatItHolds) {
@@ -179,7 +179,7 @@ TEST_F(UserInput, EachPartOfTheWindowOffersItsOwnMenu) {
         const std::vector<std::string> expected =
             c.treeMenu ? std::vector<std::string>{kDeleteItem} : launcher;
         EXPECT_EQ(RightClick(c.window(), c.point(), Close), expected);
-        EXPECT_EQ(form->FRegistList->Count(), 4) << "closing the menu does nothing";
+        EXPECT_EQ(form->RegistList().Count(), 4) << "closing the menu does nothing";
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(UserInput, TypingIntoTheFolderRuleLeavesNoEntrySelected) {
         // Any rule but 0 keeps folders whole at the next rebuild.
         Click(form->Button5);
         EXPECT_TRUE(SettleCatalogue(*form));
-        EXPECT_EQ(form->FLaunchList->ToVector(), (std::vector<std::string>{A, B, C, D}));
+        EXPECT_EQ(form->LaunchList().ToVector(), (std::vector<std::string>{A, B, C, D}));
     }
     // Picking an entry again sets the rule from it.
     HWND edit = EditOf(form->ComboBox3);
@@ -306,7 +306,7 @@ TEST_F(UserInput, TheStartUpLoadRunsUnderTheBusyPointer) {
     starting.SetAppDir(program.Path());
     NodeProbe probe(starting.TreeView1->Handle());
     starting.DoCreate();
-    ASSERT_EQ(starting.FRegistList->ToVector(), (std::vector<std::string>{A, B}));
+    ASSERT_EQ(starting.RegistList().ToVector(), (std::vector<std::string>{A, B}));
     EXPECT_EQ(probe.Busy, (std::vector<bool>{true, true}));
     EXPECT_TRUE(PointerIsNormal());
 }
@@ -317,7 +317,7 @@ TEST_F(UserInput, LoadingAChosenListRunsUnderTheBusyPointerAndRestoresItOnErrors
     {
         NodeProbe probe(Tree()->Handle());
         Click(form->Button3);
-        EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{D, A}));
+        EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{D, A}));
         EXPECT_EQ(probe.Busy, (std::vector<bool>{true, true}));
         EXPECT_TRUE(PointerIsNormal());
     }
@@ -411,7 +411,7 @@ TEST_F(UserInput, AFailedIconRequestShowsNoIconAndTakesNothingOver) {
         ASSERT_TRUE(SettleIcons(*form));
     }
     EXPECT_GE(gIconRequests, 2) << "the candidate's icon and the item's";
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{fresh});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{fresh});
     EXPECT_EQ(form->Image1->Icon(), nullptr) << "the candidate shows no icon";
     ASSERT_EQ(form->ImageList1->Count(), 1);
     EXPECT_TRUE(ImageIsBlank(form->ImageList1->Handle(), 0)) << "the item's image is blank";
@@ -465,7 +465,7 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
     SendMessageW(form->Handle(), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(MakeDrop({pending}, {40, 50})), 0);
     PumpFor(300);
-    ASSERT_FALSE(form->FRegistered);
+    ASSERT_FALSE(form->CandidateRegistered());
     // The real question box, answered Yes from outside.
     const TMessageBoxHandler recorder = SetMessageBoxHandler(nullptr);
     bool asked = false;
@@ -484,7 +484,7 @@ TEST_F(UserInput, TheCandidateIsWhollyPaintedAfterTheQuestionIsAnswered) {
         });
     SetMessageBoxHandler(recorder);
     ASSERT_TRUE(asked);
-    ASSERT_EQ(form->FCandidate, longName);
+    ASSERT_EQ(form->Candidate(), longName);
     PumpFor(500);
     const std::vector<DWORD> shown = ScreenPixels(form->Label1->Handle());
     RedrawWindow(form->Handle(), nullptr, nullptr,
@@ -524,8 +524,8 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
     SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({R}, {40, 50})),
                  0);
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{R});
-    EXPECT_EQ(form->FLaunchList->ToVector(),
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{R});
+    EXPECT_EQ(form->LaunchList().ToVector(),
               (std::vector<std::string>{R, R + "\\sub", R + "\\sub\\deep", deepFile, x}));
     ASSERT_EQ(form->PopupMenu1->Items()->Count(), 1);
     TMenuItem* head = form->PopupMenu1->Items()->Items(0);
@@ -537,9 +537,9 @@ TEST_F(UserInput, AVolumeWithoutFileIdsStillExpandsEveryFolder) {
     if (MakeFolderLink(R + "\\loop", R)) {
         Click(form->Button5);
         EXPECT_TRUE(SettleCatalogue(*form));
-        EXPECT_GT(form->FLaunchList->Count(), 10);
-        for (int i = 0; i < form->FLaunchList->Count(); ++i)
-            EXPECT_LT(form->FLaunchList->Strings(i).size(), size_t(MAX_PATH));
+        EXPECT_GT(form->LaunchList().Count(), 10);
+        for (int i = 0; i < form->LaunchList().Count(); ++i)
+            EXPECT_LT(form->LaunchList().Strings(i).size(), size_t(MAX_PATH));
     }
     gFileInfoPatch = nullptr;
 }

@@ -144,7 +144,7 @@ TEST_F(Names, TheListFileStaysInTheCodePageWithShortNamesForTheRest) {
     // The next start shows and launches the long names again, and writes
     // the same file.
     CreateForm();
-    EXPECT_EQ(form->FRegistList->ToVector(), paths);
+    EXPECT_EQ(form->RegistList().ToVector(), paths);
     for (const std::string& path : paths)
         EXPECT_NE(ItemFor(path), nullptr) << Printable(path);
     CloseForm();
@@ -170,11 +170,11 @@ TEST_F(Names, APathWithoutAnyStorableFormIsRefusedAndNothingChanges) {
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_NE(boxes.Texts()[0].find(hangul), std::string::npos) << "the box names the path";
     EXPECT_NE(boxes.Texts()[0].find("登録できません"), std::string::npos);
-    EXPECT_EQ(form->FCandidate, kept) << "the candidate shown before stays";
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{kept});
+    EXPECT_EQ(form->Candidate(), kept) << "the candidate shown before stays";
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{kept});
     // A name the code page holds needs no short name.
     Register(fits);
-    EXPECT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{kept, fits}));
+    EXPECT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{kept, fits}));
     EXPECT_EQ(boxes.Texts().size(), 1u);
 }
 

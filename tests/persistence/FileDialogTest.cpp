@@ -116,7 +116,7 @@ TEST_F(RealFileDialog, TheFileButtonOffersAChosenNameTheCodePageLacksWhole) {
             if (HWND d = WaitForDialog(true, stop))
                 TypeNameAndConfirm(d, chosen);
         });
-    EXPECT_EQ(form.FCandidate, chosen);
+    EXPECT_EQ(form.Candidate(), chosen);
     EXPECT_EQ(form.Label1->Caption(), WrapText(chosen, 40));
     EXPECT_NE(form.Image1->Icon(), nullptr) << "the shell found the file by its name";
 }

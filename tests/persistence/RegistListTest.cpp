@@ -122,11 +122,11 @@ protected:
         std::vector<std::string> texts;
         for (int k = 0; k < form->TreeView1->Items()->RootCount(); ++k)
             texts.push_back(
-                form->FLaunchList->Strings(form->TreeView1->Items()->Root(k)->ImageIndex()));
+                form->LaunchList().Strings(form->TreeView1->Items()->Root(k)->ImageIndex()));
         return texts;
     }
     void ExpectUnchanged(const std::vector<std::string>& paths) {
-        EXPECT_EQ(Lines(*form->FRegistList), paths);
+        EXPECT_EQ(Lines(form->RegistList()), paths);
         EXPECT_EQ(Roots(), paths);
         EXPECT_EQ(form->PopupMenu1->Items()->Count(), static_cast<int>(paths.size()));
         EXPECT_EQ(form->Catalogue().RootCount(), static_cast<int>(paths.size()));
@@ -136,21 +136,21 @@ protected:
 };
 
 TEST_F(RegistList, SaveWritesTheListToTheStartupFile) {
-    form->FStartupFile = folder / "start.dvn";
+    ChooseStartupFile(*form, folder / "start.dvn");
     SetCatalogue(*form, {a, sub, a});
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + sub + "\r\n" + a + "\r\n"));
+    EXPECT_EQ(ReadFileBytes(form->StartupFile()), Cp932(a + "\r\n" + sub + "\r\n" + a + "\r\n"));
     SetCatalogue(*form, {});
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), "");
+    EXPECT_EQ(ReadFileBytes(form->StartupFile()), "");
 }
 
 TEST_F(RegistList, APathTheCodePageCannotHoldIsSavedByItsShortNameAndReadBack) {
     const std::string other = folder.File("items ☃\\c ü.txt", "c");
-    form->FStartupFile = folder / "start.dvn";
+    ChooseStartupFile(*form, folder / "start.dvn");
     SetCatalogue(*form, {a, other});
     form->SaveRegistList(false);
-    const std::string bytes = ReadFileBytes(form->FStartupFile);
+    const std::string bytes = ReadFileBytes(form->StartupFile());
     const std::string first = Cp932(a + "\r\n");
     ASSERT_EQ(Printable(bytes.substr(0, first.size())), Printable(first));
     ASSERT_GE(bytes.size(), first.size() + 2);
@@ -160,9 +160,9 @@ TEST_F(RegistList, APathTheCodePageCannotHoldIsSavedByItsShortNameAndReadBack) {
     EXPECT_TRUE(FileExists(FromAnsi(stored))) << Printable(stored);
 
     auto again = std::make_unique<TFmMein>(nullptr);
-    again->LoadRegistList(form->FStartupFile);
+    again->LoadRegistList(form->StartupFile());
     ASSERT_TRUE(SettleCatalogue(*again));
-    EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, other}));
+    EXPECT_EQ(Lines(again->RegistList()), (std::vector<std::string>{a, other}));
 }
 
 TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
@@ -174,7 +174,7 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
     form->LoadRegistList(list);
     ASSERT_TRUE(SettleCatalogue(*form));
     const std::vector<std::string> expected = {b, sub, a, b, a};
-    EXPECT_EQ(Lines(*form->FRegistList), expected);
+    EXPECT_EQ(Lines(form->RegistList()), expected);
     EXPECT_EQ(Roots(), expected);
     EXPECT_EQ(form->Catalogue().RootCount(), 5);
     // Nothing is written back to the file that was read.
@@ -182,16 +182,17 @@ TEST_F(RegistList, LoadKeepsExistingEntriesInOrderAndRebuilds) {
 }
 
 TEST_F(RegistList, RoundTripTurnsOtherLineEndsIntoCrLf) {
-    form->FStartupFile = folder.File("start.dvn", Cp932(a + "\n" + folder / "gone" + "\n\n" + b));
+    ChooseStartupFile(*form,
+                      folder.File("start.dvn", Cp932(a + "\n" + folder / "gone" + "\n\n" + b)));
     form->OpenRegistList(false);
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(Lines(*form->FRegistList), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Lines(form->RegistList()), (std::vector<std::string>{a, b}));
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + b + "\r\n"));
+    EXPECT_EQ(ReadFileBytes(form->StartupFile()), Cp932(a + "\r\n" + b + "\r\n"));
     auto again = std::make_unique<TFmMein>(nullptr);
-    again->LoadRegistList(form->FStartupFile);
+    again->LoadRegistList(form->StartupFile());
     ASSERT_TRUE(SettleCatalogue(*again));
-    EXPECT_EQ(Lines(*again->FRegistList), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Lines(again->RegistList()), (std::vector<std::string>{a, b}));
 }
 
 TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
@@ -240,13 +241,13 @@ TEST_F(RegistList, AnyBytesLoadWithoutHarmAndKeepExactlyTheExistingPaths) {
         const std::string path = folder.File("noise" + std::to_string(round) + ".dvn", bytes);
         form->LoadRegistList(path);
         ASSERT_TRUE(SettleCatalogue(*form));
-        EXPECT_EQ(Lines(*form->FRegistList), expected) << "round " << round;
+        EXPECT_EQ(Lines(form->RegistList()), expected) << "round " << round;
         EXPECT_EQ(form->Catalogue().RootCount(), static_cast<int>(expected.size()))
             << "round " << round;
     }
     form->LoadRegistList(folder.File("blank.dvn", "\r\n\n\r  \r\n"));
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->Catalogue().RootCount(), 0);
 }
 
@@ -273,14 +274,14 @@ TEST_F(RegistList, AFailedReadChangesNothing) {
     ExpectUnchanged({a, sub});
 
     // So the close-time save still writes what the catalogue shows.
-    form->FStartupFile = folder / "start.dvn";
+    ChooseStartupFile(*form, folder / "start.dvn");
     form->SaveRegistList(false);
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), Cp932(a + "\r\n" + sub + "\r\n"));
+    EXPECT_EQ(ReadFileBytes(form->StartupFile()), Cp932(a + "\r\n" + sub + "\r\n"));
 }
 
 TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
     MessageBoxRecorder boxes;
-    form->FStartupFile = folder / "missing.dvn";
+    ChooseStartupFile(*form, folder / "missing.dvn");
     try {
         form->OpenRegistList(false);
         ASSERT_TRUE(SettleCatalogue(*form));
@@ -288,31 +289,31 @@ TEST_F(RegistList, TheErrorBoxShowsTheMessageWithAPeriod) {
         Application->HandleException(form.get());
     }
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->FStartupFile + " は開けません.");
+    EXPECT_EQ(boxes.Texts()[0], "ファイル " + form->StartupFile() + " は開けません.");
 }
 
 TEST_F(RegistList, AFailedWriteLeavesTheOldFileWhole) {
     const std::string old = Cp932(a + "\r\n" + b + "\r\n");
-    form->FStartupFile = folder.File("lists\\start.dvn", old);
+    ChooseStartupFile(*form, folder.File("lists\\start.dvn", old));
     SetCatalogue(*form, {sub});
     {
-        FileHandle lock = Lock(form->FStartupFile, GENERIC_READ);
+        FileHandle lock = Lock(form->StartupFile(), GENERIC_READ);
         ASSERT_TRUE(lock);
         try {
             form->SaveRegistList(false);
             FAIL() << "no exception";
         } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.Message, "ファイル " + form->FStartupFile + " を作成できません");
+            EXPECT_EQ(e.Message, "ファイル " + form->StartupFile() + " を作成できません");
         }
     }
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), old);
+    EXPECT_EQ(ReadFileBytes(form->StartupFile()), old);
     // No temporary file is left beside it.
-    EXPECT_EQ(FilesBelow(folder / "lists"), std::vector<std::string>{form->FStartupFile});
+    EXPECT_EQ(FilesBelow(folder / "lists"), std::vector<std::string>{form->StartupFile()});
     ExpectUnchanged({sub});
 }
 
 TEST_F(RegistList, AWriteIntoAVanishedFolderFails) {
-    form->FStartupFile = folder / "gone\\start.dvn";
+    ChooseStartupFile(*form, folder / "gone\\start.dvn");
     SetCatalogue(*form, {a});
     MessageBoxRecorder boxes;
     try {
@@ -321,8 +322,8 @@ TEST_F(RegistList, AWriteIntoAVanishedFolderFails) {
         Application->HandleException(form.get());
     }
     EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{"ファイル " + form->FStartupFile + " を作成できません."});
-    EXPECT_FALSE(FileExists(form->FStartupFile));
+              std::vector<std::string>{"ファイル " + form->StartupFile() + " を作成できません."});
+    EXPECT_FALSE(FileExists(form->StartupFile()));
 }
 
 // The length of a path as Windows counts it: UTF-16 units.
@@ -414,7 +415,7 @@ TEST(StreamErrors, CarryTheirTexts) {
 }
 
 TEST_F(RegistList, SaveToAChosenFile) {
-    form->FStartupFile = folder.File("start.dvn", "keep\r\n");
+    ChooseStartupFile(*form, folder.File("start.dvn", "keep\r\n"));
     SetCatalogue(*form, {a, b});
     const std::string chosen = folder / "copy.dvn";
     FileDialogAnswer dialogs; // cancelled first
@@ -427,13 +428,13 @@ TEST_F(RegistList, SaveToAChosenFile) {
     EXPECT_TRUE(requests[0].Save);
     EXPECT_TRUE(requests[1].Save);
     EXPECT_EQ(ReadFileBytes(chosen), Cp932(a + "\r\n" + b + "\r\n"));
-    EXPECT_EQ(ReadFileBytes(form->FStartupFile), "keep\r\n");
-    EXPECT_EQ(form->FStartupFile, folder / "start.dvn");
+    EXPECT_EQ(ReadFileBytes(form->StartupFile()), "keep\r\n");
+    EXPECT_EQ(form->StartupFile(), folder / "start.dvn");
     ExpectUnchanged({a, b});
 }
 
 TEST_F(RegistList, LoadFromAChosenFile) {
-    form->FStartupFile = folder / "start.dvn";
+    ChooseStartupFile(*form, folder / "start.dvn");
     SetCatalogue(*form, {a});
     const std::string chosenBytes = Cp932(b + "\n" + sub);
     const std::string chosen = folder.File("other.dvn", chosenBytes);
@@ -448,9 +449,9 @@ TEST_F(RegistList, LoadFromAChosenFile) {
     for (const TFileDialogRequest& request : dialogs.Requests())
         EXPECT_FALSE(request.Save);
     ExpectUnchanged({b, sub});
-    EXPECT_EQ(form->FStartupFile, folder / "start.dvn");
+    EXPECT_EQ(form->StartupFile(), folder / "start.dvn");
     EXPECT_EQ(ReadFileBytes(chosen), chosenBytes);
-    EXPECT_FALSE(FileExists(form->FStartupFile));
+    EXPECT_FALSE(FileExists(form->StartupFile()));
 }
 
 } // namespace

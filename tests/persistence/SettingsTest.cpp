@@ -26,19 +26,19 @@ TEST_F(Settings, AMissingFileGivesTheDefaults) {
     form->ComboBox2->SetItemIndex(2);
     form->ComboBox3->SetItemIndex(1);
     form->CheckBox3->SetChecked(false);
-    form->FStartupFile = "x";
+    ChooseStartupFile(*form, "x");
     form->ReadSettings();
     EXPECT_EQ(FolderMode, 0);
     EXPECT_TRUE(NoDuplicate);
     EXPECT_FALSE(form->CheckBox1->Checked());
     EXPECT_EQ(form->ComboBox1->ItemIndex(), 1);
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
-    EXPECT_EQ(form->FStartupFile, "default.dvn");
+    EXPECT_EQ(form->StartupFile(), "default.dvn");
     EXPECT_EQ(form->ComboBox3->ItemIndex(), 0);
     EXPECT_TRUE(form->CheckBox3->Checked());
     form->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
 }
 
 TEST_F(Settings, ReadsEveryKey) {
@@ -50,7 +50,7 @@ TEST_F(Settings, ReadsEveryKey) {
     EXPECT_TRUE(form->CheckBox1->Checked());
     EXPECT_EQ(form->ComboBox1->ItemIndex(), 2);
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
-    EXPECT_EQ(form->FStartupFile, "C:\\x\\y表.dvn"); // read from code page 932
+    EXPECT_EQ(form->StartupFile(), "C:\\x\\y表.dvn"); // read from code page 932
     EXPECT_EQ(form->ComboBox3->ItemIndex(), 1);
     EXPECT_FALSE(form->CheckBox3->Checked());
 }
@@ -65,10 +65,10 @@ TEST_F(Settings, BadValuesGiveDefaultsAndUnshownValuesSurvive) {
     EXPECT_FALSE(form->CheckBox1->Checked());
     EXPECT_EQ(form->ComboBox1->ItemIndex(), -1);
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
-    EXPECT_EQ(form->FStartupFile, "");
+    EXPECT_EQ(form->StartupFile(), "");
     form->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
 
     form->WriteSettings();
     const TIniFile ini(Ini());
@@ -110,7 +110,7 @@ TEST_F(Settings, WritesSixKeysInOrder) {
     form->CheckBox1->SetChecked(true);
     form->ComboBox1->SetItemIndex(0);
     form->ComboBox2->SetItemIndex(2);
-    form->FStartupFile = "C:\\ソ\\list.dvn";
+    ChooseStartupFile(*form, "C:\\ソ\\list.dvn");
     form->WriteSettings();
     const std::string bytes = ReadFileBytes(Ini());
     const std::vector<std::string> lines = {"[Folder]\r\n", "Expand=-3\r\n",
@@ -142,7 +142,7 @@ TEST_F(Settings, ARefusedWriteIsShownWithThePath) {
 // stored as the short name that stands for it, and read back as the path.
 TEST_F(Settings, AStartupFileTheCodePageCannotHoldIsStoredByItsShortName) {
     const std::string list = folder.File("リスト ☃\\一覧 ü.dvn", "");
-    form->FStartupFile = list;
+    ChooseStartupFile(*form, list);
     form->WriteSettings();
     const std::string bytes = ReadFileBytes(Ini());
     const size_t load = bytes.find("\r\nLoad=");
@@ -155,13 +155,13 @@ TEST_F(Settings, AStartupFileTheCodePageCannotHoldIsStoredByItsShortName) {
     auto next = std::make_unique<TFmMein>(nullptr);
     next->SetAppDir(folder.Path());
     next->ReadSettings();
-    EXPECT_EQ(next->FStartupFile, list);
+    EXPECT_EQ(next->StartupFile(), list);
 }
 
 TEST_F(Settings, TheDefaultListInAProgramFolderTheCodePageCannotHoldIsStoredByItsName) {
     const std::string program = folder.Folder("プログラム ☃");
     form->SetAppDir(program);
-    form->FStartupFile = program + "\\default.dvn";
+    Click(form->SpeedButton1); // the default list, in the program folder
     form->WriteSettings();
     const TIniFile ini(program + "\\qelmor.ini");
     EXPECT_EQ(ini.ReadString("File", "Load", "?"), "default.dvn");
@@ -171,7 +171,7 @@ TEST_F(Settings, TheDefaultListInAProgramFolderTheCodePageCannotHoldIsStoredByIt
     next->ReadSettings();
     next->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*next));
-    EXPECT_EQ(next->FStartupFile, program + "\\default.dvn");
+    EXPECT_EQ(next->StartupFile(), program + "\\default.dvn");
 }
 
 TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
@@ -186,8 +186,7 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     form->CheckBox1->SetChecked(true);
     form->ComboBox1->SetItemIndex(2);
     form->ComboBox2->SetItemIndex(1);
-    form->FRegistList->Add(a);
-    form->FRegistList->Add(sub);
+    RegisterPaths(*form, {a, sub}); // at once: the box is ticked
     form->SaveRegistList(false);
     form->WriteSettings();
 
@@ -220,9 +219,9 @@ TEST_F(Settings, AFormsStateSurvivesTheCloseTimeFiles) {
     EXPECT_TRUE(next->CheckBox1->Checked());
     EXPECT_EQ(next->ComboBox1->ItemIndex(), 2);
     EXPECT_EQ(next->ComboBox2->ItemIndex(), 1);
-    EXPECT_EQ(next->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(next->StartupFile(), folder / "default.dvn");
     EXPECT_EQ(next->Label6->Caption(), folder / "default.dvn");
-    EXPECT_EQ(next->FRegistList->ToVector(), (std::vector<std::string>{a, sub}));
+    EXPECT_EQ(next->RegistList().ToVector(), (std::vector<std::string>{a, sub}));
     EXPECT_EQ(next->Catalogue().RootCount(), 2);
 }
 

@@ -82,30 +82,38 @@ protected:
         FolderMode = 1;
         a = folder.File("ソ a 表.txt");
     }
+    // The settings file names the startup file as `value`, and the form has
+    // read it (the folder rule as above).
+    void SetLoadSetting(const std::string& value) {
+        folder.File("qelmor.ini",
+                    "[Folder]\r\nExpand=1\r\n[File]\r\nLoad=" + Cp932(value) + "\r\n");
+        form->ReadSettings();
+        ASSERT_EQ(FolderMode, 1);
+    }
     std::string a;
 };
 
 TEST_F(StartupFile, AnExistingStartupFileIsShownAndLoaded) {
     folder.File("default.dvn", Cp932(a + "\r\n" + folder / "gone.txt" + "\r\n"));
-    form->FStartupFile = "";
+    SetLoadSetting("");
     form->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FStartupFile, folder / "default.dvn");
+    EXPECT_EQ(form->StartupFile(), folder / "default.dvn");
     EXPECT_EQ(form->Label6->Caption(), folder / "default.dvn");
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
     EXPECT_EQ(form->Catalogue().RootCount(), 1);
 }
 
 TEST_F(StartupFile, AMissingFullPathStaysAndIsCreatedAtClose) {
     const std::string elsewhere = folder / "moved\\start.dvn";
-    form->FStartupFile = elsewhere;
+    SetLoadSetting(elsewhere);
     form->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FStartupFile, elsewhere);
+    EXPECT_EQ(form->StartupFile(), elsewhere);
     EXPECT_EQ(form->Label6->Caption(), elsewhere);
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     folder.Folder("moved");
-    form->FRegistList->Add(a);
+    RegisterPaths(*form, {a});
     form->SaveRegistList(false);
     EXPECT_EQ(ReadFileBytes(elsewhere), Cp932(a + "\r\n"));
 }
@@ -114,11 +122,11 @@ TEST_F(StartupFile, ARelativeNameInTheCurrentFolderStaysRelative) {
     TempFolder current;
     current.File("here.dvn", Cp932(a + "\r\n"));
     CurrentFolder here(current.Path());
-    form->FStartupFile = "here.dvn";
+    SetLoadSetting("here.dvn");
     form->ApplyStartupFile();
     ASSERT_TRUE(SettleCatalogue(*form));
-    EXPECT_EQ(form->FStartupFile, "here.dvn");
-    EXPECT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{a});
+    EXPECT_EQ(form->StartupFile(), "here.dvn");
+    EXPECT_EQ(form->RegistList().ToVector(), std::vector<std::string>{a});
 }
 
 TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
@@ -126,10 +134,10 @@ TEST_F(StartupFile, AStartupFileThatFailsToOpenLeavesTheCatalogueEmpty) {
     FileHandle lock(CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(lock);
-    form->FStartupFile = "default.dvn";
+    SetLoadSetting("default.dvn");
     EXPECT_THROW(form->ApplyStartupFile(), EFOpenError);
-    EXPECT_EQ(form->FStartupFile, path);
-    EXPECT_EQ(form->FRegistList->Count(), 0);
+    EXPECT_EQ(form->StartupFile(), path);
+    EXPECT_EQ(form->RegistList().Count(), 0);
     EXPECT_EQ(form->Catalogue().RootCount(), 0);
 }
 

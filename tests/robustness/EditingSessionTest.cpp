@@ -364,22 +364,22 @@ protected:
         PumpFor(60000, [this] { return form->CatalogueSettled(); });
         EXPECT_TRUE(form->CatalogueSettled());
         const Texts expected = model.Paths();
-        EXPECT_EQ(form->FRegistList->ToVector(), expected);
+        EXPECT_EQ(form->RegistList().ToVector(), expected);
         Texts treeTexts, expectedTexts;
         for (int i = 0; i < Tree()->Items()->RootCount(); ++i)
             treeTexts.push_back(RootNode(i)->Text());
         for (const auto& root : model.Roots)
             expectedTexts.push_back(root.TreeText);
         EXPECT_EQ(treeTexts, expectedTexts);
-        EXPECT_EQ(form->FRegistered, !model.Pending);
+        EXPECT_EQ(form->CandidateRegistered(), !model.Pending);
         EXPECT_EQ(form->btnRegist->Enabled(), model.RegisterEnabled);
         if (model.Pending || model.RegisterEnabled) {
-            EXPECT_EQ(form->FCandidate, model.Candidate);
+            EXPECT_EQ(form->Candidate(), model.Candidate);
         }
         EXPECT_EQ(form->CheckBox1->Checked(), model.DropRegisters);
         EXPECT_EQ(NoDuplicate, model.NoDuplicate);
         EXPECT_EQ(FolderMode, model.FolderMode);
-        EXPECT_EQ(form->FStartupFile, model.StartupFile);
+        EXPECT_EQ(form->StartupFile(), model.StartupFile);
         EXPECT_EQ(form->Label6->Caption(), model.StartupFile);
         return !HasFailure();
     }

@@ -8,6 +8,7 @@
 #include "platform/Handles.h"
 #include "platform/SysUtils.h"
 #include "platform/Unicode.h"
+#include "support/FormDriving.h"
 #include "support/MainFormFixture.h"
 #include "support/TestSupport.h"
 #include "mainwindow/UnMein.h"
@@ -73,9 +74,9 @@ protected:
         WriteBytes(list, Ansi(A + "\r\n"));
         WriteBytes(settings, kSettings);
         MakeForm(appDir);
-        ASSERT_EQ(form->FStartupFile, list);
-        ASSERT_EQ(form->FRegistList->ToVector(), std::vector<std::string>{A});
-        form->FRegistList->Add(B);
+        ASSERT_EQ(form->StartupFile(), list);
+        ASSERT_EQ(form->RegistList().ToVector(), std::vector<std::string>{A});
+        RegisterPaths(*form, {B});
         form->CheckBox1->SetChecked(true);
     }
     // The close-time save raises for its caller; destruction shows it once.
@@ -184,7 +185,7 @@ TEST_F(ExitFaults, AStartupFileUnreadableAtStartAndAtCloseIsReportedEachTimeAndK
             MessageBoxRecorder boxes;
             MakeForm(folder.Path());
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unreadable}) << "at start";
-            form->FRegistList->Add(B); // this run's registration
+            RegisterPaths(*form, {B}); // this run's registration
             if (end == End::EndOfLogon) {
                 EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
                           FALSE)

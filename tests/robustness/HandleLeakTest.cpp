@@ -52,26 +52,21 @@ protected:
 
     // One round of the four operations, each checked for its effect.
     void Cycle() {
-        form->FRegistList->Clear();
-        for (const std::string& path : {A, Sub, B})
-            form->FRegistList->Add(path);
-        form->ClearCatalogue();
-        form->BuildCatalogue();
-        EXPECT_TRUE(SettleCatalogue(*form));
+        SetCatalogue(*form, {A, Sub, B});
         ASSERT_EQ(Tree()->Items()->RootCount(), 3);
 
         form->OfferCandidate(R);
-        ASSERT_EQ(form->FCandidate, R);
+        ASSERT_EQ(form->Candidate(), R);
         form->RegisterCandidate();
         EXPECT_TRUE(SettleCatalogue(*form));
         form->ClearCandidateView();
-        ASSERT_EQ(form->FRegistList->Count(), 4);
+        ASSERT_EQ(form->RegistList().Count(), 4);
         ASSERT_EQ(Tree()->Items()->RootCount(), 4);
 
         Tree()->SetSelected(Tree()->Items()->Root(0));
         form->DeleteSelectedRoot();
         EXPECT_TRUE(SettleCatalogue(*form));
-        ASSERT_EQ(form->FRegistList->ToVector(), (std::vector<std::string>{Sub, B, R}));
+        ASSERT_EQ(form->RegistList().ToVector(), (std::vector<std::string>{Sub, B, R}));
         ASSERT_EQ(Tree()->Items()->RootCount(), 3);
 
         int shownItems = -1;

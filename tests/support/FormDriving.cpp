@@ -26,13 +26,33 @@ bool ClickExpandButton(TTreeView* tree, TTreeNode* node) {
 }
 
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths) {
-    form.FRegistList->Clear();
+    TStringList lines;
     for (const auto& p : paths)
-        form.FRegistList->Add(p);
-    form.ClearCatalogue();
-    form.BuildCatalogue();
+        lines.Add(p);
+    form.UseRegistList(lines);
     if (!SettleCatalogue(form))
         ADD_FAILURE() << "the catalogue's listings did not arrive";
+}
+
+void RegisterPaths(TFmMein& form, const std::vector<std::string>& paths) {
+    for (const auto& p : paths) {
+        form.OfferCandidate(p);
+        if (form.Candidate() != p) {
+            ADD_FAILURE() << "not taken as the candidate: " << p;
+            return;
+        }
+        if (!form.CandidateRegistered())
+            form.RegisterCandidate();
+    }
+    if (!SettleCatalogue(form))
+        ADD_FAILURE() << "the catalogue's listings did not arrive";
+}
+
+void ChooseStartupFile(TFmMein& form, const std::string& path) {
+    FileDialogAnswer answer(path);
+    Click(form.SpeedButton2);
+    if (answer.Requests().size() != 1)
+        ADD_FAILURE() << "the startup file's dialog was not shown";
 }
 
 bool SettleCatalogue(TFmMein& form, DWORD limitMs) {

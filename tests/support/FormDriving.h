@@ -25,8 +25,19 @@ void Click(TWinControl* control);
 bool ClickExpandButton(TTreeView* tree, TTreeNode* node);
 
 // Makes `paths` the registration list and builds the catalogue from it
-// alone (tree, menu and launch list), its listings arrived.
+// alone (tree, menu and launch list), its listings arrived: as loading a
+// list file of those lines does, so an entry its volume says is gone is
+// dropped.
 void SetCatalogue(TFmMein& form, const std::vector<std::string>& paths);
+
+// Registers each path as the user does, one after the other: chosen as the
+// candidate, then 登録 (or at once, when that box is ticked); its listing
+// arrived. Nothing may be pending, and the duplicate rule must let each in.
+void RegisterPaths(TFmMein& form, const std::vector<std::string>& paths);
+
+// The user makes `path` the startup file with "起動ファイル変更", its dialog
+// answered with it.
+void ChooseStartupFile(TFmMein& form, const std::string& path);
 
 // Handles messages until the catalogue shows every listing it asked for
 // (they are read in the background); false when that takes longer than

@@ -27,7 +27,7 @@ void MainFormTest::SetUp() {
 }
 
 void MainFormTest::NewForm() {
-    form = std::make_unique<TFmMein>(nullptr);
+    form = ConstructForm();
     form->SetAppDir(ProgramFolder());
 }
 

@@ -45,6 +45,9 @@ protected:
     // The program's folder the form is given: the temporary folder itself
     // unless a test wants it elsewhere.
     virtual std::string ProgramFolder() { return folder.Path(); }
+    // The form as the program constructs it, unless a test needs it made
+    // otherwise.
+    virtual std::unique_ptr<TFmMein> ConstructForm() { return std::make_unique<TFmMein>(nullptr); }
     // A new form in the program folder, not yet created.
     void NewForm();
     // Creates the form (a new one if there is none) and its window.
