@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 namespace {
@@ -32,6 +33,9 @@ void Detach(HWND hwnd) {
     const std::lock_guard<std::mutex> lock(ControlsLock);
     ControlTable().erase(hwnd);
 }
+
+// The control's own subclass of a window of a system class.
+constexpr UINT_PTR kControlSubclass = 1;
 
 } // namespace
 
@@ -118,10 +122,16 @@ void TWinControl::CreateHandle() {
         throw Exception("CreateWindowEx failed: " + params.WindowClass + " (" +
                         IntToStr(GetLastError()) + ")");
     if (!params.OwnClass) {
+        // Before anyone else can: the control's subclass is then the
+        // chain's last, the one that reaches the class's procedure.
+        if (!SetWindowSubclass(hwnd, ControlSubclassProc, kControlSubclass,
+                               reinterpret_cast<DWORD_PTR>(this))) {
+            DestroyWindow(hwnd);
+            throw Exception("SetWindowSubclass failed: " + params.WindowClass);
+        }
         FHandle = hwnd;
+        FSubclassed = true;
         Attach(hwnd, this);
-        FDefWndProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
     }
     // A top-level window may open on a monitor of another resolution than
     // the one its controls were placed for.
@@ -258,10 +268,9 @@ void TWinControl::DefaultHandler(TMessage& message) {
         message.Result = 0;
         return;
     }
-    message.Result =
-        FDefWndProc
-            ? CallWindowProcW(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
-            : DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
+    message.Result = FSubclassed
+                         ? DefSubclassProc(FHandle, message.Msg, message.WParam, message.LParam)
+                         : DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
 }
 
 void TWinControl::CNCommand(TMessage& message) {
@@ -408,14 +417,12 @@ LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     });
     if (msg == WM_NCDESTROY) {
         Detach(hwnd);
-        if (FHandle == hwnd)
+        if (FHandle == hwnd) {
             FHandle = nullptr;
+            FSubclassed = false;
+        }
     }
     return message.Result;
-}
-
-bool TWinControl::HasOwnClassWindow() {
-    return Handle() && !FDefWndProc;
 }
 
 void TWinControl::AddMessageHook(TMessageHook* hook) {
@@ -462,6 +469,17 @@ LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam
     if (!self)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     return self->Dispatch(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TWinControl::ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                  UINT_PTR id, DWORD_PTR control) {
+    // Dispatch guards the control's own handling; nothing else here throws.
+    const LRESULT result =
+        reinterpret_cast<TWinControl*>(control)->Dispatch(hwnd, msg, wParam, lParam);
+    // The window's last message: the control has let go of it.
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, ControlSubclassProc, id);
+    return result;
 }
 
 void THiddenWindow::CreateParams(TCreateParams& params) {

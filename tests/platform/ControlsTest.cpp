@@ -13,6 +13,8 @@
 #include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
+#include <commctrl.h>
+
 namespace {
 
 TEST(ComboBox, IndexOutsideTheItemsSelectsNone) {
@@ -197,6 +199,100 @@ TEST(Image, OwnsItsIconUntilReplaced) {
     EXPECT_EQ(image->Icon(), nullptr);
     ICONINFO info{};
     EXPECT_FALSE(GetIconInfo(first, &info)) << "the replaced icon was destroyed";
+}
+
+// ------------------------------------------- a control of a system class
+
+constexpr UINT kProbe = WM_APP + 43;
+
+// A subclass of someone else's, put on with the system's subclassing over
+// the control's own.
+struct OutsideSubclass {
+    std::vector<std::string>* Log = nullptr;
+    bool LastMessageSeen = false;
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR self) {
+        auto* outside = reinterpret_cast<OutsideSubclass*>(self);
+        if (msg == kProbe)
+            outside->Log->push_back("outside");
+        if (msg == WM_NCDESTROY) {
+            outside->LastMessageSeen = true;
+            RemoveWindowSubclass(wnd, Proc, id);
+        }
+        return DefSubclassProc(wnd, msg, wParam, lParam);
+    }
+};
+
+class TLoggingHook final : public TMessageHook {
+public:
+    explicit TLoggingHook(std::vector<std::string>& log) : FLog(log) {}
+    void HookMessage(HWND, TMessage& message, TMessagePassOn& passOn) override {
+        if (message.Msg == kProbe)
+            FLog.push_back("hook");
+        passOn(message);
+    }
+
+private:
+    std::vector<std::string>& FLog;
+};
+
+class TLoggingButton : public TButton {
+public:
+    TLoggingButton(TComponent* owner, std::vector<std::string>& log) : TButton(owner), FLog(log) {}
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == kProbe)
+            FLog.push_back("control");
+        TButton::WndProc(message);
+    }
+
+private:
+    std::vector<std::string>& FLog;
+};
+
+TEST(SystemClassControl, SubclassesOverItAndHooksOnItEachSeeTheMessagesInTheirTurn) {
+    std::vector<std::string> log;
+    TForm form(nullptr);
+    auto* button = new TLoggingButton(&form, log);
+    button->SetParent(&form);
+    TLoggingHook hook(log);
+    button->AddMessageHook(&hook);
+    OutsideSubclass outside{&log};
+    const HWND first = button->Handle();
+    ASSERT_TRUE(
+        SetWindowSubclass(first, OutsideSubclass::Proc, 7, reinterpret_cast<DWORD_PTR>(&outside)));
+    SendMessageW(first, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"outside", "hook", "control"}));
+    button->SetCaption("through every layer");
+    EXPECT_EQ(button->Caption(), "through every layer") << "the class's procedure answers";
+
+    // Each layer goes by itself; what is left goes on working.
+    RemoveWindowSubclass(first, OutsideSubclass::Proc, 7);
+    log.clear();
+    SendMessageW(first, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"hook", "control"}));
+    ASSERT_TRUE(
+        SetWindowSubclass(first, OutsideSubclass::Proc, 7, reinterpret_cast<DWORD_PTR>(&outside)));
+    button->RemoveMessageHook(&hook);
+    log.clear();
+    SendMessageW(first, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"outside", "control"}));
+
+    // The window goes with the outside subclass still on: each layer has
+    // its last message, and the control lets go of the window.
+    button->AddMessageHook(&hook);
+    button->DestroyHandle();
+    EXPECT_TRUE(outside.LastMessageSeen);
+    EXPECT_FALSE(button->HandleAllocated());
+    EXPECT_FALSE(IsWindow(first));
+    const HWND second = button->Handle();
+    log.clear();
+    SendMessageW(second, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"hook", "control"})) << "the new window is attached";
+    button->SetCaption("again");
+    EXPECT_EQ(button->Caption(), "again");
+    button->RemoveMessageHook(&hook);
 }
 
 } // namespace
