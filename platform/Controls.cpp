@@ -123,7 +123,9 @@ void TWinControl::CreateHandle() {
                         IntToStr(GetLastError()) + ")");
     if (!params.OwnClass) {
         // Before anyone else can: the control's subclass is then the
-        // chain's last, the one that reaches the class's procedure.
+        // chain's last, the one that reaches the class's procedure (unless
+        // a hook put something on the window while it was made).
+        const LONG_PTR made = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
         if (!SetWindowSubclass(hwnd, ControlSubclassProc, kControlSubclass,
                                reinterpret_cast<DWORD_PTR>(this))) {
             DestroyWindow(hwnd);
@@ -131,6 +133,10 @@ void TWinControl::CreateHandle() {
         }
         FHandle = hwnd;
         FSubclassed = true;
+        FClassProc = made == static_cast<LONG_PTR>(GetClassLongPtrW(hwnd, GCLP_WNDPROC))
+                         ? reinterpret_cast<WNDPROC>(made)
+                         : nullptr;
+        FChainProc = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
         Attach(hwnd, this);
     }
     // A top-level window may open on a monitor of another resolution than
@@ -268,9 +274,16 @@ void TWinControl::DefaultHandler(TMessage& message) {
         message.Result = 0;
         return;
     }
-    message.Result = FSubclassed
-                         ? DefSubclassProc(FHandle, message.Msg, message.WParam, message.LParam)
-                         : DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
+    // At the chain's last the class's procedure is what DefSubclassProc
+    // would call, after looking the chain up once more (a round trip under
+    // Wine).
+    if (FClassProc)
+        message.Result =
+            CallWindowProcW(FClassProc, FHandle, message.Msg, message.WParam, message.LParam);
+    else if (FSubclassed)
+        message.Result = DefSubclassProc(FHandle, message.Msg, message.WParam, message.LParam);
+    else
+        message.Result = DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
 }
 
 void TWinControl::CNCommand(TMessage& message) {
@@ -420,9 +433,19 @@ LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (FHandle == hwnd) {
             FHandle = nullptr;
             FSubclassed = false;
+            FClassProc = nullptr;
+            FChainProc = 0;
         }
     }
     return message.Result;
+}
+
+LRESULT TWinControl::SendOwnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const HWND wnd = Handle();
+    if (FClassProc && FMessageHooks.empty() && GetWindowLongPtrW(wnd, GWLP_WNDPROC) == FChainProc &&
+        GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId())
+        return CallWindowProcW(FClassProc, wnd, msg, wParam, lParam);
+    return SendMessageW(wnd, msg, wParam, lParam);
 }
 
 void TWinControl::AddMessageHook(TMessageHook* hook) {

@@ -117,6 +117,21 @@ public:
     // The control whose window this is, for windows made by this library.
     static TWinControl* FromHandle(HWND hwnd);
 
+    // A message of the program's own to this control's window, for the
+    // class's handling, as SendMessage would deliver it: only messages that
+    // the control's WndProc passes on as they are (a tree's items), which
+    // the program sends by the thousand. Under Wine each message through the
+    // system's subclassing looks the window's chain up in a window property,
+    // a round trip to the window server, three times; the tree's thousands
+    // of items would take seconds. While nothing is over the control's own
+    // subclass (no message hook, the window's procedure the one the
+    // subclassing put there) the control would only hand the message on, so
+    // it goes straight to the class's procedure. A procedure put over the
+    // window in place of the chain's (as tests and older tools do) sees
+    // these messages; a subclass someone else adds with SetWindowSubclass
+    // cannot be seen from here, and does not.
+    LRESULT SendOwnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
     // The newest hook sees a message first. A hook stays with the control,
     // whichever window it has, until it is removed.
     void AddMessageHook(TMessageHook* hook);
@@ -169,6 +184,12 @@ private:
     std::vector<TMessageHook*> FMessageHooks; // oldest first
     HWND FHandle = nullptr;
     bool FSubclassed = false; // a window of a system class
+    // The class's procedure when the control's subclass is the chain's last
+    // (nothing was put on the window while it was made); null otherwise.
+    WNDPROC FClassProc = nullptr;
+    // The window's procedure as the subclassing left it: another one there
+    // was put over the whole chain by someone else.
+    LONG_PTR FChainProc = 0;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FHasDesignBounds = false;
     RECT FDesignBounds{}; // left, top, width, height at 96 DPI

@@ -225,15 +225,17 @@ struct OutsideSubclass {
 
 class TLoggingHook final : public TMessageHook {
 public:
-    explicit TLoggingHook(std::vector<std::string>& log) : FLog(log) {}
+    explicit TLoggingHook(std::vector<std::string>& log, UINT watched = kProbe)
+        : FLog(log), FWatched(watched) {}
     void HookMessage(HWND, TMessage& message, TMessagePassOn& passOn) override {
-        if (message.Msg == kProbe)
+        if (message.Msg == FWatched)
             FLog.push_back("hook");
         passOn(message);
     }
 
 private:
     std::vector<std::string>& FLog;
+    UINT FWatched;
 };
 
 class TLoggingButton : public TButton {
@@ -251,6 +253,14 @@ private:
     std::vector<std::string>& FLog;
 };
 
+// Only the button's own class keeps a pushed state.
+bool ReachesTheButtonClass(HWND button) {
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    const bool pushed = (SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    SendMessageW(button, BM_SETSTATE, FALSE, 0);
+    return pushed && (SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0;
+}
+
 TEST(SystemClassControl, SubclassesOverItAndHooksOnItEachSeeTheMessagesInTheirTurn) {
     std::vector<std::string> log;
     TForm form(nullptr);
@@ -264,8 +274,7 @@ TEST(SystemClassControl, SubclassesOverItAndHooksOnItEachSeeTheMessagesInTheirTu
         SetWindowSubclass(first, OutsideSubclass::Proc, 7, reinterpret_cast<DWORD_PTR>(&outside)));
     SendMessageW(first, kProbe, 0, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"outside", "hook", "control"}));
-    button->SetCaption("through every layer");
-    EXPECT_EQ(button->Caption(), "through every layer") << "the class's procedure answers";
+    EXPECT_TRUE(ReachesTheButtonClass(first)) << "through every layer";
 
     // Each layer goes by itself; what is left goes on working.
     RemoveWindowSubclass(first, OutsideSubclass::Proc, 7);
@@ -290,9 +299,47 @@ TEST(SystemClassControl, SubclassesOverItAndHooksOnItEachSeeTheMessagesInTheirTu
     log.clear();
     SendMessageW(second, kProbe, 0, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"hook", "control"})) << "the new window is attached";
-    button->SetCaption("again");
-    EXPECT_EQ(button->Caption(), "again");
+    EXPECT_TRUE(ReachesTheButtonClass(second));
     button->RemoveMessageHook(&hook);
+}
+
+// A procedure of someone else's put over a tree in place of its own.
+WNDPROC ReplacedPrevious = nullptr;
+int ReplacedInsertions = 0;
+LRESULT CALLBACK ReplacingProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == TVM_INSERTITEMW)
+        ++ReplacedInsertions;
+    return CallWindowProcW(ReplacedPrevious, wnd, msg, wParam, lParam);
+}
+
+// The items the program adds go straight to the tree's class while nothing
+// is over the control; whatever is over it sees them.
+TEST(SystemClassControl, WhatIsPutOverATreeSeesTheItemsTheProgramAdds) {
+    TForm form(nullptr);
+    auto* tree = new TTreeView(&form);
+    tree->SetParent(&form);
+    const HWND wnd = tree->Handle();
+    TTreeNodes* nodes = tree->Items();
+    nodes->Add(nullptr, "A", 0);
+
+    std::vector<std::string> log;
+    TLoggingHook hook(log, TVM_INSERTITEMW);
+    tree->AddMessageHook(&hook);
+    nodes->Add(nullptr, "B", 1);
+    EXPECT_EQ(log, std::vector<std::string>{"hook"}) << "a message hook";
+    tree->RemoveMessageHook(&hook);
+
+    ReplacedInsertions = 0;
+    ReplacedPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReplacingProc)));
+    nodes->Add(nullptr, "C", 2);
+    EXPECT_EQ(ReplacedInsertions, 1) << "a procedure in place of the window's";
+    SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReplacedPrevious));
+
+    nodes->Add(nullptr, "D", 3);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(ReplacedInsertions, 1);
+    EXPECT_EQ(NativeChildren(wnd, nullptr), (std::vector<std::string>{"A:0", "B:1", "C:2", "D:3"}));
 }
 
 } // namespace
