@@ -120,10 +120,10 @@ public:
     // A message of the program's own to this control's window, for the
     // class's handling, as SendMessage would deliver it: only messages that
     // the control's WndProc passes on as they are (a tree's items), which
-    // the program sends by the thousand. Under Wine each message through the
-    // system's subclassing looks the window's chain up in a window property,
-    // a round trip to the window server, three times; the tree's thousands
-    // of items would take seconds. While nothing is over the control's own
+    // the program sends by the thousand. Under Wine a message through the
+    // system's subclassing looks the window's chain up in a window property
+    // more than once, each a round trip to the window server: 11,000 items
+    // take 1.7 s so, 20 ms without. While nothing is over the control's own
     // subclass (no message hook, the window's procedure the one the
     // subclassing put there) the control would only hand the message on, so
     // it goes straight to the class's procedure. A procedure put over the
