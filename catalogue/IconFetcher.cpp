@@ -101,17 +101,12 @@ bool TIconFetcher::Idle() const {
 // shell's whole icon machinery, which would otherwise slow down the end of
 // the build, of the start-up (the splash going) or of a rebuild.
 void TIconFetcher::ScheduleHandOver() {
-    if (FHandOver)
-        return;
-    FHandOver = PostToUiThreadAfter(0, [this] {
-        FHandOver = 0;
-        Flush();
-    });
+    if (!FHandOver.Pending())
+        FHandOver.PostAfter(0, [this] { Flush(); });
 }
 
 void TIconFetcher::CancelHandOver() {
-    CancelUiThreadWork(FHandOver);
-    FHandOver = 0;
+    FHandOver.Cancel();
 }
 
 bool TIconFetcher::PostSlice() {

@@ -20,6 +20,7 @@
 
 #include "catalogue/IconImages.h"
 #include "catalogue/IconWorker.h"
+#include "platform/UiThread.h"
 
 class TImageList;
 class TIconPictures;
@@ -86,9 +87,9 @@ private:
     std::deque<TIconWorker::Request> FPending;
     // Since the list was last emptied; the requests share the type's text.
     std::map<std::string, SharedText> FTypesAsked;
-    unsigned FCatalogue = 0;          // the worker's number for the list's contents
-    unsigned long long FHandOver = 0; // the queued work that hands FPending over
-    bool FForgetPending = false;      // the list was emptied since the last hand-over
+    unsigned FCatalogue = 0;     // the worker's number for the list's contents
+    TPendingUiWork FHandOver;    // the queued work that hands FPending over
+    bool FForgetPending = false; // the list was emptied since the last hand-over
     // Slices posted to the user-interface thread run only while the
     // fetcher lives.
     std::shared_ptr<TIconFetcher*> FSelf;

@@ -2,23 +2,8 @@
 
 #include <utility>
 
-#include <commctrl.h>
-
 #include "platform/Guarded.h"
 #include "platform/UiThread.h"
-
-namespace {
-
-// Stands in the window's chain where a component was, for as long as the
-// window lives; see TControlHook::Unhook.
-LRESULT CALLBACK RelayProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                           DWORD_PTR) {
-    if (msg == WM_NCDESTROY)
-        RemoveWindowSubclass(wnd, RelayProc, id);
-    return DefSubclassProc(wnd, msg, wParam, lParam);
-}
-
-} // namespace
 
 TControlHook::TControlHook(TComponent* owner)
     : TComponent(owner), FSelf(std::make_shared<TControlHook*>(this)) {
@@ -71,11 +56,9 @@ void TControlHook::TargetNotify(TTargetReason reason) {
         SetHooked(true);
 }
 
-void TControlHook::HookedWndProc(HWND wnd, TMessage& message) {
+void TControlHook::HookedWndProc(HWND, TMessage& message) {
     if (FPassOn)
         (*FPassOn)(message);
-    else
-        message.Result = DefSubclassProc(wnd, message.Msg, message.WParam, message.LParam);
 }
 
 TWinControl* TControlHook::GetHookTarget() const {
@@ -106,59 +89,18 @@ void TControlHook::SetHooked(bool enable) {
             return;
         SetHooked(false);
         target->FreeNotification(this);
-        if (target->HasOwnClassWindow()) {
-            target->AddMessageHook(this);
-            FHookedControl = target;
-            FHookedWnd = wnd;
-            return;
-        }
-        if (!SetWindowSubclass(wnd, HookProc, reinterpret_cast<UINT_PTR>(this),
-                               reinterpret_cast<DWORD_PTR>(this)))
-            throw Exception("SetWindowSubclass failed");
+        // The procedure that dispatches to the control (its class's, or the
+        // control's own subclass) hands this component the messages.
+        target->AddMessageHook(this);
+        FHookedControl = target;
         FHookedWnd = wnd;
-        FHookedProc = GetWindowLongPtrW(wnd, GWLP_WNDPROC);
         return;
     }
     if (!FHookedWnd)
         return;
-    HWND wnd = std::exchange(FHookedWnd, nullptr);
-    if (TWinControl* control = std::exchange(FHookedControl, nullptr)) {
+    FHookedWnd = nullptr;
+    if (TWinControl* control = std::exchange(FHookedControl, nullptr))
         control->RemoveMessageHook(this);
-        return;
-    }
-    // A window that no longer belongs to the target is forgotten all the
-    // same; one that is gone has taken the hook with it.
-    if (IsWindow(wnd))
-        Unhook(wnd);
-}
-
-void TControlHook::Unhook(HWND wnd) {
-    const auto id = reinterpret_cast<UINT_PTR>(this);
-    // A procedure of someone else's was put over the chain and calls it as
-    // its previous one. Were the chain to end here, the window's own
-    // procedure would be put back over that one: a relay keeps the chain
-    // until the window is gone.
-    if (GetWindowLongPtrW(wnd, GWLP_WNDPROC) != FHookedProc)
-        SetWindowSubclass(wnd, RelayProc, id, 0);
-    RemoveWindowSubclass(wnd, HookProc, id);
-}
-
-LRESULT CALLBACK TControlHook::HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR self) {
-    auto* hook = reinterpret_cast<TControlHook*>(self);
-    if (msg == WM_NCDESTROY) {
-        // The window goes: nothing of it is left to unhook.
-        if (hook->FHookedWnd == wnd)
-            hook->FHookedWnd = nullptr;
-        RemoveWindowSubclass(wnd, HookProc, id);
-        return DefSubclassProc(wnd, msg, wParam, lParam);
-    }
-    TMessage message{msg, wParam, lParam, 0};
-    // An error is shown and the window goes on working.
-    return Guarded(hook, LRESULT{0}, [&] {
-        hook->HookWndProc(wnd, message);
-        return message.Result;
-    });
 }
 
 void TControlHook::HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) {

@@ -1,7 +1,8 @@
 // A component that takes over the messages of a window control, or of the
-// form found from it, and follows the window when it is re-created. A
-// window of the library's own class (every form) hands it the messages
-// through its class procedure; any other window is subclassed.
+// form found from it, and follows the window when it is re-created. The
+// control hands it the messages ahead of its own handling, through the
+// procedure by which its window reaches it: the class procedure of the
+// library's own class (every form), the control's subclass for any other.
 #pragma once
 
 #include <memory>
@@ -38,7 +39,8 @@ protected:
 
     virtual void TargetNotify(TTargetReason reason);
     // Every message of the hooked window after the component's own
-    // bookkeeping; by default it goes on to the window's previous procedure.
+    // bookkeeping; by default it goes on to the control (and the hooks
+    // older than this one).
     virtual void HookedWndProc(HWND wnd, TMessage& message);
 
     TWinControl* GetHookTarget() const;
@@ -46,22 +48,15 @@ protected:
 
 private:
     void HookMessage(HWND wnd, TMessage& message, TMessagePassOn& passOn) override;
-    static LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR self);
     void HookWndProc(HWND wnd, TMessage& message);
-    // Takes this component out of the window's chain of procedures.
-    void Unhook(HWND wnd);
 
     THookTarget FTarget = htControl;
     TWinControl* FControl = nullptr;
     HWND FHookedWnd = nullptr;
-    // The control of our own class whose procedure hands this component its
-    // messages, and how a message goes on from here; null when subclassed.
+    // The control that hands this component its messages, and how the one
+    // at hand goes on from here.
     TWinControl* FHookedControl = nullptr;
     TMessagePassOn* FPassOn = nullptr;
-    // The window's procedure right after this component hooked it; another
-    // one there at the unhook was put over it by someone else.
-    LONG_PTR FHookedProc = 0;
     // A re-hook request still queued when the component goes finds nobody.
     std::shared_ptr<TControlHook*> FSelf;
 };

@@ -33,7 +33,6 @@ constexpr int kMaxTrayIcons = 100;
 constexpr int kTipWidth = 62;
 
 TCallbackWindow* TheCallbackWindow = nullptr;
-UINT_PTR LastClickTimer = 0;
 
 // The double-click notification comes with the second press, within the
 // double-click time of the first. The wait runs from the first release, and
@@ -156,10 +155,6 @@ void TCallbackWindow::WndProc(TMessage& message) {
         WMTrayNotify(message);
         message.Result = 0;
         return;
-    case WM_TIMER:
-        ClickWaitEnded(message.WParam);
-        message.Result = 0;
-        return;
     case WM_DESTROY:
         if (TheCallbackWindow == this)
             ForgetClickWaits();
@@ -248,37 +243,9 @@ void TCallbackWindow::LeftButtonUp(TTrayIcon* tray, int x, int y) {
     if (!tray->OnClick)
         tray->CancelClick();
     else if (!tray->FClickPending)
-        StartClickWait(tray);
+        tray->StartClickWait();
     else
         tray->CancelClick(); // the release that ends a double click
-}
-
-void TCallbackWindow::StartClickWait(TTrayIcon* tray) {
-    tray->StopClickWait();
-    const UINT_PTR timer = ++LastClickTimer;
-    if (!SetTimer(Handle(), timer, GetDoubleClickTime() + kClickWaitMargin, nullptr))
-        throw Exception("SetTimer failed (" + IntToStr(static_cast<int>(GetLastError())) + ")");
-    tray->FClickTimer = timer;
-    tray->FClickPending = true;
-}
-
-void TCallbackWindow::ClickWaitEnded(UINT_PTR timer) {
-    KillTimer(Handle(), timer); // a wait ends once
-    // The icon whose wait this is; none when the wait was given up.
-    TTrayIcon* tray = nullptr;
-    for (int i = 0; i < TrayIconList().Count() && !tray; ++i) {
-        auto* candidate = static_cast<TTrayIcon*>(TrayIconList().Objects(i));
-        if (candidate->FClickTimer == timer)
-            tray = candidate;
-    }
-    if (!tray)
-        return;
-    tray->FClickTimer = 0;
-    const bool fire = tray->OnClick && tray->FClickPending;
-    // Cleared first: OnClick may free the icon or run a message loop.
-    tray->FClickPending = false;
-    if (fire)
-        tray->OnClick(tray);
 }
 
 void TCallbackWindow::ForgetClickWaits() {
@@ -286,8 +253,8 @@ void TCallbackWindow::ForgetClickWaits() {
     // for the end of a double click.
     for (int i = 0; i < TrayIconList().Count(); ++i) {
         auto* tray = static_cast<TTrayIcon*>(TrayIconList().Objects(i));
-        if (tray->FClickTimer != 0) {
-            tray->FClickTimer = 0;
+        if (tray->FClickWait.Pending()) {
+            tray->FClickWait.Cancel();
             tray->FClickPending = false;
         }
     }
@@ -306,6 +273,7 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {
     FTipHelp = "TipHelp";
     FIcon = std::make_unique<TIcon>();
     if (!Designing()) {
+        StartUiThreadQueue(); // where the click waits and the retries run
         FIcon->OnChange = [this](TObject*) { IconChanged(); };
         EnsureCallbackWindow(owner);
         FNotifyData = std::make_unique<NOTIFYICONDATAW>();
@@ -481,30 +449,22 @@ void TTrayIcon::StartRetrying() {
 }
 
 bool TTrayIcon::ScheduleRetry() {
-    StartUiThreadQueue();
-    // By ID: the icon may be gone by the time the retry is due.
-    const int id = FIconID;
-    FRetryWork = PostToUiThreadAfter(TrayRetryInterval, [id] {
+    return FRetryWait.PostAfter(TrayRetryInterval, [this] {
+        const int id = FIconID;
+        Guarded(this, [this] { RetryTimer(); });
+        // The error shown may have freed the icon (by ID from here on); one
+        // retrying still asks again later.
         TTrayIcon* tray = FindTray(id);
-        if (!tray || !tray->FRetrying)
-            return;
-        tray->FRetryWork = 0;
-        Guarded(tray, [tray] { tray->RetryTimer(); });
-        // The error shown may have freed the icon; one retrying still asks
-        // again later.
-        tray = FindTray(id);
-        if (tray && tray->FRetrying && tray->FRetryWork == 0 && !tray->ScheduleRetry())
+        if (tray && tray->FRetrying && !tray->FRetryWait.Pending() && !tray->ScheduleRetry())
             tray->StopRetrying();
     });
-    return FRetryWork != 0;
 }
 
 void TTrayIcon::StopRetrying() {
     if (!FRetrying)
         return;
     FRetrying = false;
-    CancelUiThreadWork(FRetryWork);
-    FRetryWork = 0;
+    FRetryWait.Cancel();
 }
 
 bool TTrayIcon::TryAddAgain() {
@@ -531,17 +491,28 @@ void TTrayIcon::RetryTimer() {
     throw ENotifyIconError();
 }
 
+void TTrayIcon::StartClickWait() {
+    if (!FClickWait.PostAfter(GetDoubleClickTime() + kClickWaitMargin,
+                              [this] { ClickWaitEnded(); }))
+        throw Exception("SetTimer failed (" + IntToStr(static_cast<int>(GetLastError())) + ")");
+    FClickPending = true;
+}
+
+void TTrayIcon::ClickWaitEnded() {
+    const bool fire = OnClick && FClickPending;
+    // Cleared first: OnClick may free the icon or run a message loop.
+    FClickPending = false;
+    if (fire)
+        OnClick(this);
+}
+
 void TTrayIcon::CancelClick() {
     FClickPending = false;
     StopClickWait();
 }
 
 void TTrayIcon::StopClickWait() {
-    if (FClickTimer == 0)
-        return;
-    if (TheCallbackWindow && TheCallbackWindow->HandleAllocated())
-        KillTimer(TheCallbackWindow->Handle(), FClickTimer);
-    FClickTimer = 0;
+    FClickWait.Cancel();
 }
 
 void TTrayIcon::IconChanged() {

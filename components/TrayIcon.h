@@ -11,6 +11,7 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/UiThread.h"
 
 class TImageList;
 class TPopupMenu;
@@ -64,12 +65,7 @@ private:
     void WMTrayNotify(TMessage& message);
     void ButtonDown(TTrayIcon* tray, TMouseButton button, int x, int y);
     void LeftButtonUp(TTrayIcon* tray, int x, int y);
-    // The wait that tells a single click from the start of a double click:
-    // a timer of this window, one per wait, so that a timer message left
-    // over from an ended wait finds no icon.
-    void StartClickWait(TTrayIcon* tray);
-    void ClickWaitEnded(UINT_PTR timer);
-    // The window's timers go with it: no icon waits on them any more.
+    // The icons' click waits end with the window that reported the clicks.
     static void ForgetClickWaits();
 
     TTrayIcon* FCurrentTray = nullptr;
@@ -159,6 +155,10 @@ private:
     bool ScheduleRetry();
     // One retry when it is due: adds, or gives up once the period has passed.
     void RetryTimer();
+    // The wait that tells a single click from the start of a double click,
+    // and its end: a click unless a double click came meanwhile.
+    void StartClickWait();
+    void ClickWaitEnded();
     // No click pending any more, and no wait left running for one.
     void CancelClick();
     void StopClickWait();
@@ -177,9 +177,9 @@ private:
     bool FAdded = false;
     std::unique_ptr<NOTIFYICONDATAW> FNotifyData;
     bool FClickPending = false;
-    UINT_PTR FClickTimer = 0; // the callback window's timer of the running wait
+    TPendingUiWork FClickWait;
     bool FTipCleared = false;
     bool FRetrying = false;
     DWORD FRetryStart = 0;
-    unsigned long long FRetryWork = 0; // the next retry, queued
+    TPendingUiWork FRetryWait; // the next retry
 };

@@ -79,13 +79,10 @@ void TFmMein::MakeCatalogue() {
     // again now and then.
     // Started once, not again at each remake, which would put it off for as
     // long as a folder keeps changing.
-    if (FCatalogue.HasUnavailableRoots() != FRetrying) {
-        FRetrying = FCatalogue.HasUnavailableRoots();
-        if (FRetrying)
-            SetTimer(Handle(), kRetryTimer, FRetryUnavailableMs, nullptr);
-        else
-            KillTimer(Handle(), kRetryTimer);
-    }
+    if (!FCatalogue.HasUnavailableRoots())
+        FUnavailableRetry.Cancel();
+    else if (!FUnavailableRetry.Pending())
+        RetryUnavailableRootsLater();
     // The worker gets its requests once the message loop is idle.
     FIcons->Commit();
     TellOfCutFolders();
@@ -243,15 +240,11 @@ void TFmMein::PresenceArrived(const TPresenceChecks::TAnswers& answers) {
     }
     // Answers come a thousand at a time: those of a moment are dropped in
     // one pass over the list.
-    if (!FFoundGone.empty() && !FDropPending) {
-        FDropPending = true;
-        SetTimer(Handle(), kDropTimer, kDropGatherMs, nullptr);
-    }
+    if (!FFoundGone.empty() && !FDropWait.Pending())
+        FDropWait.PostAfter(kDropGatherMs, [this] { DropFoundGone(); });
 }
 
 void TFmMein::DropFoundGone() {
-    KillTimer(Handle(), kDropTimer);
-    FDropPending = false;
     std::unordered_set<std::string> gone;
     gone.swap(FFoundGone);
     const int first = RemoveRegistEntries(gone);
@@ -289,6 +282,15 @@ void TFmMein::RebuildWhenVolumesArrive(TMessage& message) {
     if (message.WParam == DBT_DEVICEARRIVAL && FCatalogue.HasUnavailableRoots())
         RereadUnavailableRoots(true);
     message.Result = TRUE;
+}
+
+// Every so often for as long as roots are away: the next ask is handed
+// over as this one begins, so that the asks keep their pace.
+void TFmMein::RetryUnavailableRootsLater() {
+    FUnavailableRetry.PostAfter(FRetryUnavailableMs, [this] {
+        RetryUnavailableRootsLater();
+        RereadUnavailableRoots(false);
+    });
 }
 
 void TFmMein::RereadUnavailableRoots(bool forBuild) {

@@ -62,7 +62,7 @@ void TFmMein::ScheduleRemake() {
     if (FRemakePosted)
         return;
     if (FSource->Reading()) {
-        SetTimer(Handle(), kFollowTimer, kFollowTickMs, nullptr);
+        LookAgainForRemake();
         return;
     }
     const std::weak_ptr<TFmMein*> self = FSelf;
@@ -85,10 +85,10 @@ void TFmMein::RemakeWhenAllowed() {
                      (FRemakeForBuild || (FFollowPending && !IsWindowVisible(Handle())));
     if (!now) {
         if (FRemakeForBuild || FFollowPending)
-            SetTimer(Handle(), kFollowTimer, kFollowTickMs, nullptr);
+            LookAgainForRemake();
         return;
     }
-    KillTimer(Handle(), kFollowTimer);
+    FFollowTick.Cancel();
     FRemakeForBuild = false;
     FFollowPending = false;
     ClearCatalogueForRemake();
@@ -96,27 +96,12 @@ void TFmMein::RemakeWhenAllowed() {
 }
 
 bool TFmMein::CatalogueSettled() {
-    return !FSource->Reading() && !FPresence->Asking() && !FDropPending && !FRemakePosted &&
+    return !FSource->Reading() && !FPresence->Asking() && !FDropWait.Pending() && !FRemakePosted &&
            !FRemakeForBuild && !(FFollowPending && !IsWindowVisible(Handle()));
 }
 
-bool TFmMein::FollowTimer(TMessage& message) {
-    if (message.Msg != WM_TIMER)
-        return false;
-    if (message.WParam == kFollowTimer) {
-        message.Result = 0;
-        RemakeWhenAllowed();
-        return true;
-    }
-    if (message.WParam == kDropTimer) {
-        message.Result = 0;
-        DropFoundGone();
-        return true;
-    }
-    if (message.WParam == kRetryTimer) {
-        message.Result = 0;
-        RereadUnavailableRoots(false);
-        return true;
-    }
-    return false;
+// The tick of a waiting remake, which hands itself over again for as long
+// as the remake waits: each look puts the next one a whole tick off.
+void TFmMein::LookAgainForRemake() {
+    FFollowTick.PostAfter(kFollowTickMs, [this] { RemakeWhenAllowed(); });
 }

@@ -119,8 +119,6 @@ void TFmMein::WndProc(TMessage& message) {
         HandleQueryEndSession(message);
         return;
     }
-    if (FollowTimer(message))
-        return;
     if (message.Msg == WM_DEVICECHANGE) {
         RebuildWhenVolumesArrive(message);
         return;

@@ -20,6 +20,7 @@
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "platform/UiThread.h"
 #include "catalogue/CatalogueModel.h"
 #include "catalogue/FolderWatcher.h"
 #include "catalogue/MyFileOperation.h"
@@ -310,6 +311,7 @@ private:
     int RemoveRegistEntries(const std::unordered_set<std::string>& paths);
     // WM_DEVICECHANGE: a volume that arrives fills in the roots it holds.
     void RebuildWhenVolumesArrive(TMessage& message);
+    void RetryUnavailableRootsLater();
     void RereadUnavailableRoots(bool forBuild);
     void AddItemIcon(std::shared_ptr<const std::string> path,
                      DWORD attributes = INVALID_FILE_ATTRIBUTES);
@@ -327,8 +329,7 @@ private:
     void ListingArrived(bool forBuild);
     void ScheduleRemake();
     void RemakeWhenAllowed();
-    // WM_TIMER of the waits of the catalogue; false for any other message.
-    bool FollowTimer(TMessage& message);
+    void LookAgainForRemake();
 
     // ---- the catalogue's state
     TCatalogueModel FCatalogue;
@@ -356,12 +357,7 @@ private:
     std::unique_ptr<TPresenceChecks> FPresence;
     // Paths the checks found gone, dropped together a moment later.
     std::unordered_set<std::string> FFoundGone;
-    bool FDropPending = false;
     static constexpr UINT kDropGatherMs = 200;
-    bool FRetrying = false; // the retry timer runs
-    static constexpr UINT_PTR kFollowTimer = 0x464C;
-    static constexpr UINT_PTR kRetryTimer = 0x464D;
-    static constexpr UINT_PTR kDropTimer = 0x464E;
     // ---- the hotkeys' settings and registrations
     struct THotkeySetting {
         THotkeySetting(const char* key, const char* defaultText, const char* purpose)
@@ -468,4 +464,11 @@ private:
     std::shared_ptr<TFmMein*> FSelf = std::make_shared<TFmMein*>(this);
     // The logon is ending: the close query saves.
     bool FSessionEnding = false;
+    // The catalogue's waits on this thread: the next look of a waiting
+    // remake, the drop of paths found gone, the next ask for roots whose
+    // volume is away. Last, so that they are taken back before anything
+    // they use goes.
+    TPendingUiWork FFollowTick;
+    TPendingUiWork FDropWait;
+    TPendingUiWork FUnavailableRetry;
 };

@@ -32,7 +32,7 @@ void TTreeNode::SetImageIndex(int index) {
     item.mask = TVIF_IMAGE | TVIF_HANDLE;
     item.hItem = FItem;
     item.iImage = index < 0 ? I_IMAGENONE : index;
-    SendMessageW(FOwner->FView->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    FOwner->FView->SendOwnMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 void TTreeNode::SetSelectedIndex(int index) {
@@ -43,7 +43,7 @@ void TTreeNode::SetSelectedIndex(int index) {
     item.mask = TVIF_SELECTEDIMAGE | TVIF_HANDLE;
     item.hItem = FItem;
     item.iSelectedImage = index < 0 ? I_IMAGENONE : index;
-    SendMessageW(FOwner->FView->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    FOwner->FView->SendOwnMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 TTreeNode* TTreeNode::Item(int index) const {
@@ -71,8 +71,8 @@ int TTreeNode::AbsoluteIndex() const {
 bool TTreeNode::Expanded() const {
     if (!FItem)
         return false; // never shown open
-    const LRESULT state = SendMessageW(FOwner->FView->Handle(), TVM_GETITEMSTATE,
-                                       reinterpret_cast<WPARAM>(FItem), TVIS_EXPANDED);
+    const LRESULT state = FOwner->FView->SendOwnMessage(
+        TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItem), TVIS_EXPANDED);
     return (state & TVIS_EXPANDED) != 0;
 }
 
@@ -82,8 +82,8 @@ void TTreeNode::SetExpanded(bool value) {
     const HTREEITEM item = ItemId();
     if (value)
         FOwner->ShowChildren(this);
-    SendMessageW(FOwner->FView->Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE,
-                 reinterpret_cast<LPARAM>(item));
+    FOwner->FView->SendOwnMessage(TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE,
+                                  reinterpret_cast<LPARAM>(item));
 }
 
 bool TTreeNode::Selected() const {
@@ -96,8 +96,8 @@ RECT TTreeNode::DisplayRect(bool textOnly) const {
     // The message takes the item in the rectangle it fills.
     RECT r{};
     std::memcpy(&r, &FItem, sizeof FItem);
-    if (!SendMessageW(FOwner->FView->Handle(), TVM_GETITEMRECT, textOnly ? TRUE : FALSE,
-                      reinterpret_cast<LPARAM>(&r)))
+    if (!FOwner->FView->SendOwnMessage(TVM_GETITEMRECT, textOnly ? TRUE : FALSE,
+                                       reinterpret_cast<LPARAM>(&r)))
         r = RECT{};
     return r;
 }
@@ -152,7 +152,7 @@ void TTreeNodes::Show(TTreeNode* node) {
         insert.item.cChildren = 1;
     }
     HTREEITEM item = reinterpret_cast<HTREEITEM>(
-        SendMessageW(FView->Handle(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        FView->SendOwnMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     if (!item)
         throw Exception("TVM_INSERTITEM failed");
     node->FItem = item;
@@ -163,7 +163,7 @@ void TTreeNodes::ShowHasChildren(TTreeNode* node) {
     item.mask = TVIF_CHILDREN | TVIF_HANDLE;
     item.hItem = node->FItem;
     item.cChildren = 1;
-    SendMessageW(FView->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    FView->SendOwnMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 void TTreeNodes::ShowChildren(TTreeNode* node) {
@@ -201,7 +201,7 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::shared_ptr<const std::st
 void TTreeNodes::Clear() {
     if (FView->HandleAllocated()) {
         BeginUpdate();
-        SendMessageW(FView->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        FView->SendOwnMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
         EndUpdate();
     }
     FRoots.clear();
@@ -240,7 +240,7 @@ TTreeNode* TTreeNodes::GetNode(HTREEITEM item) const {
     TVITEMW tv{};
     tv.mask = TVIF_PARAM | TVIF_HANDLE;
     tv.hItem = item;
-    if (!SendMessageW(FView->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)))
+    if (!FView->SendOwnMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)))
         return nullptr;
     return reinterpret_cast<TTreeNode*>(tv.lParam);
 }

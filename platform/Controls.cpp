@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 #include "platform/WinUtils.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 namespace {
@@ -32,6 +33,9 @@ void Detach(HWND hwnd) {
     const std::lock_guard<std::mutex> lock(ControlsLock);
     ControlTable().erase(hwnd);
 }
+
+// The control's own subclass of a window of a system class.
+constexpr UINT_PTR kControlSubclass = 1;
 
 } // namespace
 
@@ -118,10 +122,22 @@ void TWinControl::CreateHandle() {
         throw Exception("CreateWindowEx failed: " + params.WindowClass + " (" +
                         IntToStr(GetLastError()) + ")");
     if (!params.OwnClass) {
+        // Before anyone else can: the control's subclass is then the
+        // chain's last, the one that reaches the class's procedure (unless
+        // a hook put something on the window while it was made).
+        const LONG_PTR made = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+        if (!SetWindowSubclass(hwnd, ControlSubclassProc, kControlSubclass,
+                               reinterpret_cast<DWORD_PTR>(this))) {
+            DestroyWindow(hwnd);
+            throw Exception("SetWindowSubclass failed: " + params.WindowClass);
+        }
         FHandle = hwnd;
+        FSubclassed = true;
+        FClassProc = made == static_cast<LONG_PTR>(GetClassLongPtrW(hwnd, GCLP_WNDPROC))
+                         ? reinterpret_cast<WNDPROC>(made)
+                         : nullptr;
+        FChainProc = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
         Attach(hwnd, this);
-        FDefWndProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardWndProc)));
     }
     // A top-level window may open on a monitor of another resolution than
     // the one its controls were placed for.
@@ -258,10 +274,16 @@ void TWinControl::DefaultHandler(TMessage& message) {
         message.Result = 0;
         return;
     }
-    message.Result =
-        FDefWndProc
-            ? CallWindowProcW(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
-            : DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
+    // At the chain's last the class's procedure is what DefSubclassProc
+    // would call, after looking the chain up once more (a round trip under
+    // Wine).
+    if (FClassProc)
+        message.Result =
+            CallWindowProcW(FClassProc, FHandle, message.Msg, message.WParam, message.LParam);
+    else if (FSubclassed)
+        message.Result = DefSubclassProc(FHandle, message.Msg, message.WParam, message.LParam);
+    else
+        message.Result = DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
 }
 
 void TWinControl::CNCommand(TMessage& message) {
@@ -408,14 +430,22 @@ LRESULT TWinControl::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     });
     if (msg == WM_NCDESTROY) {
         Detach(hwnd);
-        if (FHandle == hwnd)
+        if (FHandle == hwnd) {
             FHandle = nullptr;
+            FSubclassed = false;
+            FClassProc = nullptr;
+            FChainProc = 0;
+        }
     }
     return message.Result;
 }
 
-bool TWinControl::HasOwnClassWindow() {
-    return Handle() && !FDefWndProc;
+LRESULT TWinControl::SendOwnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const HWND wnd = Handle();
+    if (FClassProc && FMessageHooks.empty() && GetWindowLongPtrW(wnd, GWLP_WNDPROC) == FChainProc &&
+        GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId())
+        return CallWindowProcW(FClassProc, wnd, msg, wParam, lParam);
+    return SendMessageW(wnd, msg, wParam, lParam);
 }
 
 void TWinControl::AddMessageHook(TMessageHook* hook) {
@@ -462,6 +492,17 @@ LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam
     if (!self)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     return self->Dispatch(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TWinControl::ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                  UINT_PTR id, DWORD_PTR control) {
+    // Dispatch guards the control's own handling; nothing else here throws.
+    const LRESULT result =
+        reinterpret_cast<TWinControl*>(control)->Dispatch(hwnd, msg, wParam, lParam);
+    // The window's last message: the control has let go of it.
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, ControlSubclassProc, id);
+    return result;
 }
 
 void THiddenWindow::CreateParams(TCreateParams& params) {

@@ -37,17 +37,20 @@ using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shi
 
 struct TCreateParams {
     std::string WindowClass; // the class to create
-    bool OwnClass = false;   // registered by this library (our window procedure)
+    // Registered by this library, with the procedure that dispatches to the
+    // control; a window of any other class is subclassed.
+    bool OwnClass = false;
     DWORD Style = WS_CHILD | WS_CLIPSIBLINGS;
     DWORD ExStyle = 0;
 };
 
 class TMessagePassOn;
 
-// Sees the messages of a control's window ahead of the control itself, when
-// the window is of this library's own class: the class procedure hands them
-// over, and nothing is subclassed (under Wine every message to a subclassed
-// window costs far more, and the main form gets one for each tree item).
+// Sees the messages of a control's window ahead of the control itself: the
+// procedure that dispatches to the control (its class's, or its subclass's)
+// hands them over, so that no window is subclassed twice (under Wine every
+// subclass on a window costs on each of its messages, and the main form
+// gets several for each tree item).
 class TMessageHook {
 public:
     // Handles `message`, and hands it on with `passOn` unless done with it.
@@ -114,9 +117,21 @@ public:
     // The control whose window this is, for windows made by this library.
     static TWinControl* FromHandle(HWND hwnd);
 
-    // True when the window (made if need be) is of this library's own class,
-    // whose procedure takes message hooks.
-    bool HasOwnClassWindow();
+    // A message of the program's own to this control's window, for the
+    // class's handling, as SendMessage would deliver it: only messages that
+    // the control's WndProc passes on as they are (a tree's items), which
+    // the program sends by the thousand. Under Wine a message through the
+    // system's subclassing looks the window's chain up in a window property
+    // more than once, each a round trip to the window server: 11,000 items
+    // take 1.7 s so, 20 ms without. While nothing is over the control's own
+    // subclass (no message hook, the window's procedure the one the
+    // subclassing put there) the control would only hand the message on, so
+    // it goes straight to the class's procedure. A procedure put over the
+    // window in place of the chain's (as tests and older tools do) sees
+    // these messages; a subclass someone else adds with SetWindowSubclass
+    // cannot be seen from here, and does not.
+    LRESULT SendOwnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
     // The newest hook sees a message first. A hook stays with the control,
     // whichever window it has, until it is removed.
     void AddMessageHook(TMessageHook* hook);
@@ -129,7 +144,9 @@ protected:
     // Before the window goes: read back what the window held.
     virtual void DestroyWnd();
     virtual void WndProc(TMessage& message);
-    // The window's own procedure (the class's, or DefWindowProc).
+    // The window's own handling: DefWindowProc for a window of this
+    // library's class, the rest of the subclass chain for any other. Only
+    // while the control handles one of its window's messages.
     void DefaultHandler(TMessage& message);
     // Parent-side notifications routed to the child they concern.
     virtual void CNCommand(TMessage& message);
@@ -147,6 +164,8 @@ protected:
 
 private:
     static LRESULT CALLBACK StandardWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                UINT_PTR id, DWORD_PTR control);
     static void RegisterOwnClass(const std::string& name);
     void CreateHandle();
     // Shows the context menu that a request for `window` (this window or
@@ -164,7 +183,13 @@ private:
     std::vector<TWinControl*> FChildren;
     std::vector<TMessageHook*> FMessageHooks; // oldest first
     HWND FHandle = nullptr;
-    WNDPROC FDefWndProc = nullptr;
+    bool FSubclassed = false; // a window of a system class
+    // The class's procedure when the control's subclass is the chain's last
+    // (nothing was put on the window while it was made); null otherwise.
+    WNDPROC FClassProc = nullptr;
+    // The window's procedure as the subclassing left it: another one there
+    // was put over the whole chain by someone else.
+    LONG_PTR FChainProc = 0;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FHasDesignBounds = false;
     RECT FDesignBounds{}; // left, top, width, height at 96 DPI

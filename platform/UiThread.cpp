@@ -1,8 +1,10 @@
 #include "platform/UiThread.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/Guarded.h"
 #include "platform/WinUtils.h"
@@ -28,7 +30,7 @@ public:
     void Stop() {
         HWND window = nullptr;
         std::deque<std::function<void()>> dropped;
-        std::map<UINT_PTR, std::function<void()>> droppedLater;
+        std::map<UINT_PTR, TLater> droppedLater;
         {
             const std::lock_guard<std::mutex> lock(FLock);
             window = FWindow;
@@ -66,29 +68,33 @@ public:
     }
 
     // A thread timer per piece of work (a timer of the queue's window would
-    // share that window's messages with the posted work); its number is
-    // the timer's.
+    // share that window's messages with the posted work). Its number is
+    // not the timer's: the system gives a killed timer's number to the next
+    // one, and an old number must not take back new work.
     unsigned long long PostAfter(unsigned milliseconds, std::function<void()> work) {
         const std::lock_guard<std::mutex> lock(FLock);
         if (!FWindow)
             return 0;
-        const UINT_PTR id = SetTimer(
+        const UINT_PTR timer = SetTimer(
             nullptr, 0, milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : milliseconds,
             TimerProc);
-        if (!id)
+        if (!timer)
             return 0;
-        FLater[id] = std::move(work);
+        const unsigned long long id = ++FLastLaterId;
+        FLater[timer] = TLater{id, std::move(work)};
         return id;
     }
 
     void Cancel(unsigned long long id) {
         std::function<void()> dropped; // destroyed outside the lock
         const std::lock_guard<std::mutex> lock(FLock);
-        const auto found = FLater.find(static_cast<UINT_PTR>(id));
-        if (found == FLater.end())
+        // Few pieces wait at any time.
+        const auto found = std::find_if(FLater.begin(), FLater.end(),
+                                        [id](const auto& later) { return later.second.Id == id; });
+        if (id == 0 || found == FLater.end())
             return;
         KillTimer(nullptr, found->first);
-        dropped = std::move(found->second);
+        dropped = std::move(found->second.Work);
         FLater.erase(found);
     }
 
@@ -114,7 +120,7 @@ private:
             const auto found = FLater.find(id);
             if (found == FLater.end())
                 return; // taken back
-            work = std::move(found->second);
+            work = std::move(found->second.Work);
             FLater.erase(found);
         }
         work();
@@ -137,7 +143,12 @@ private:
     HWND FWindow = nullptr;
     std::deque<std::function<void()>> FWork;
     bool FPosted = false;
-    std::map<UINT_PTR, std::function<void()>> FLater;
+    struct TLater {
+        unsigned long long Id;
+        std::function<void()> Work;
+    };
+    std::map<UINT_PTR, TLater> FLater; // by timer
+    unsigned long long FLastLaterId = 0;
 };
 
 } // namespace
@@ -164,4 +175,17 @@ unsigned long long PostToUiThreadAfter(unsigned milliseconds, std::function<void
 
 void CancelUiThreadWork(unsigned long long id) {
     UiThreadQueue::Instance().Cancel(id);
+}
+
+bool TPendingUiWork::PostAfter(unsigned milliseconds, std::function<void()> work) {
+    Cancel();
+    FId = PostToUiThreadAfter(milliseconds, [this, work = std::move(work)] {
+        FId = 0; // begun: nothing left to take back, and free to hand over again
+        work();
+    });
+    return FId != 0;
+}
+
+void TPendingUiWork::Cancel() {
+    CancelUiThreadWork(std::exchange(FId, 0));
 }

@@ -41,6 +41,29 @@ bool PostToUiThread(std::function<void()> work);
 // running or the system has no timer left.
 unsigned long long PostToUiThreadAfter(unsigned milliseconds, std::function<void()> work);
 // Takes back work handed over with PostToUiThreadAfter that has not begun;
-// 0 and numbers of work already run are ignored. On the user-interface
-// thread.
+// 0 and numbers of work already run are ignored (a number is never given
+// twice). On the user-interface thread.
 void CancelUiThreadWork(unsigned long long id);
+
+// The one piece of later work an object has waiting on the user-interface
+// thread (a wait, the next tick of a repeating one): handing over anew
+// takes back what still waits, and the holder takes it back when it goes,
+// so the work may use its owner freely. On the user-interface thread.
+class TPendingUiWork {
+public:
+    TPendingUiWork() = default;
+    ~TPendingUiWork() { Cancel(); }
+    TPendingUiWork(const TPendingUiWork&) = delete;
+    TPendingUiWork& operator=(const TPendingUiWork&) = delete;
+
+    // PostToUiThreadAfter in place of what still waits; false when the
+    // work could not be handed over. Work that repeats hands itself over
+    // again as it runs.
+    bool PostAfter(unsigned milliseconds, std::function<void()> work);
+    void Cancel();
+    // Work is waiting: handed over and not yet begun.
+    bool Pending() const { return FId != 0; }
+
+private:
+    unsigned long long FId = 0;
+};

@@ -363,33 +363,37 @@ LRESULT CALLBACK ForeignProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallWindowProcW(ForeignPrevious, wnd, msg, wParam, lParam);
 }
 
-TEST(ControlHook, AHookUnderSomeoneElsesProcedureLeavesARelay) {
-    // A window of a system class: it is subclassed.
+TEST(ControlHook, AHookUnderSomeoneElsesProcedureGoesAndLeavesThatOneOnTop) {
+    // A window of a system class: the control's own subclass hands the hook
+    // its messages.
     TTestForm form(nullptr);
     auto* button = new TButton(&form);
     button->SetParent(&form);
     button->SetCaption("before");
     const HWND wnd = button->Handle();
-    const WNDPROC ownProc = WndProcOf(wnd);
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(wnd, GCLP_WNDPROC));
     auto* hook = new TProbeHook(&form);
     hook->SetControl(button);
-    ASSERT_NE(WndProcOf(wnd), ownProc) << "subclassed";
+    ASSERT_NE(WndProcOf(wnd), classProc) << "subclassed";
     ForeignProbes = 0;
     ForeignPrevious = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignProc)));
+    SendMessageW(wnd, kProbe, 0, 0);
+    EXPECT_EQ(ForeignProbes, 1);
+    EXPECT_EQ(hook->Probes, 1) << "the hook under the other procedure still sees the message";
     delete hook;
     EXPECT_EQ(WndProcOf(wnd), ForeignProc) << "the other procedure stays on top";
     SendMessageW(wnd, kProbe, 0, 0);
-    EXPECT_EQ(ForeignProbes, 1);
+    EXPECT_EQ(ForeignProbes, 2);
     button->SetCaption("after");
     EXPECT_EQ(button->Caption(), "after") << "messages still reach the window's own procedure";
     SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForeignPrevious));
     auto* again = new TProbeHook(&form);
     again->SetControl(button);
     SendMessageW(wnd, kProbe, 0, 0);
-    EXPECT_EQ(again->Probes, 1) << "a new hook works over the relay";
+    EXPECT_EQ(again->Probes, 1) << "a new hook works after the other procedure went";
     delete again;
-    EXPECT_NE(WndProcOf(wnd), ownProc) << "the relay stays until the window is gone";
+    EXPECT_NE(WndProcOf(wnd), classProc) << "the control's subclass stays until the window is gone";
     form.DestroyHandle();
 }
 

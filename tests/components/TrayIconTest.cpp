@@ -749,11 +749,11 @@ TEST_F(TrayIconTest, AClickMakesNoThread) {
     }
 }
 
-// Counts the timer messages this thread takes for one window.
+// Counts the timer messages this thread takes for the waits it has queued
+// (thread timers, of no window).
 class TimerMessages {
 public:
-    explicit TimerMessages(HWND window) {
-        Window = window;
+    TimerMessages() {
         Count = 0;
         FHook = SetWindowsHookExW(WH_GETMESSAGE, Seen, nullptr, GetCurrentThreadId());
     }
@@ -770,11 +770,10 @@ private:
     static LRESULT CALLBACK Seen(int code, WPARAM removed, LPARAM message) {
         const auto* msg = reinterpret_cast<const MSG*>(message);
         if (code == HC_ACTION && removed == PM_REMOVE && msg->message == WM_TIMER &&
-            msg->hwnd == Window)
+            msg->hwnd == nullptr)
             ++Count;
         return CallNextHookEx(nullptr, code, removed, message);
     }
-    static inline HWND Window = nullptr;
     static inline int Count = 0;
     HHOOK FHook = nullptr;
 };
@@ -826,7 +825,7 @@ TEST_F(TrayIconTest, AWaitThatEndsEarlyLeavesNoTimerBehind) {
         Notify(tray, WM_LBUTTONDOWN);
         Notify(tray, WM_LBUTTONUP);
         ASSERT_TRUE(tray->ClickPending());
-        TimerMessages timers(CallbackWindow()->Handle());
+        TimerMessages timers;
         ASSERT_TRUE(timers.Watching());
         c.end(tray);
         PumpFor(ClickDelay() + 400);

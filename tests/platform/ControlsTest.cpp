@@ -13,6 +13,8 @@
 #include "platform/Unicode.h"
 #include "support/TestSupport.h"
 
+#include <commctrl.h>
+
 namespace {
 
 TEST(ComboBox, IndexOutsideTheItemsSelectsNone) {
@@ -197,6 +199,147 @@ TEST(Image, OwnsItsIconUntilReplaced) {
     EXPECT_EQ(image->Icon(), nullptr);
     ICONINFO info{};
     EXPECT_FALSE(GetIconInfo(first, &info)) << "the replaced icon was destroyed";
+}
+
+// ------------------------------------------- a control of a system class
+
+constexpr UINT kProbe = WM_APP + 43;
+
+// A subclass of someone else's, put on with the system's subclassing over
+// the control's own.
+struct OutsideSubclass {
+    std::vector<std::string>* Log = nullptr;
+    bool LastMessageSeen = false;
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR self) {
+        auto* outside = reinterpret_cast<OutsideSubclass*>(self);
+        if (msg == kProbe)
+            outside->Log->push_back("outside");
+        if (msg == WM_NCDESTROY) {
+            outside->LastMessageSeen = true;
+            RemoveWindowSubclass(wnd, Proc, id);
+        }
+        return DefSubclassProc(wnd, msg, wParam, lParam);
+    }
+};
+
+class TLoggingHook final : public TMessageHook {
+public:
+    explicit TLoggingHook(std::vector<std::string>& log, UINT watched = kProbe)
+        : FLog(log), FWatched(watched) {}
+    void HookMessage(HWND, TMessage& message, TMessagePassOn& passOn) override {
+        if (message.Msg == FWatched)
+            FLog.push_back("hook");
+        passOn(message);
+    }
+
+private:
+    std::vector<std::string>& FLog;
+    UINT FWatched;
+};
+
+class TLoggingButton : public TButton {
+public:
+    TLoggingButton(TComponent* owner, std::vector<std::string>& log) : TButton(owner), FLog(log) {}
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == kProbe)
+            FLog.push_back("control");
+        TButton::WndProc(message);
+    }
+
+private:
+    std::vector<std::string>& FLog;
+};
+
+// Only the button's own class keeps a pushed state.
+bool ReachesTheButtonClass(HWND button) {
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    const bool pushed = (SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    SendMessageW(button, BM_SETSTATE, FALSE, 0);
+    return pushed && (SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0;
+}
+
+TEST(SystemClassControl, SubclassesOverItAndHooksOnItEachSeeTheMessagesInTheirTurn) {
+    std::vector<std::string> log;
+    TForm form(nullptr);
+    auto* button = new TLoggingButton(&form, log);
+    button->SetParent(&form);
+    TLoggingHook hook(log);
+    button->AddMessageHook(&hook);
+    OutsideSubclass outside{&log};
+    const HWND first = button->Handle();
+    ASSERT_TRUE(
+        SetWindowSubclass(first, OutsideSubclass::Proc, 7, reinterpret_cast<DWORD_PTR>(&outside)));
+    SendMessageW(first, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"outside", "hook", "control"}));
+    EXPECT_TRUE(ReachesTheButtonClass(first)) << "through every layer";
+
+    // Each layer goes by itself; what is left goes on working.
+    RemoveWindowSubclass(first, OutsideSubclass::Proc, 7);
+    log.clear();
+    SendMessageW(first, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"hook", "control"}));
+    ASSERT_TRUE(
+        SetWindowSubclass(first, OutsideSubclass::Proc, 7, reinterpret_cast<DWORD_PTR>(&outside)));
+    button->RemoveMessageHook(&hook);
+    log.clear();
+    SendMessageW(first, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"outside", "control"}));
+
+    // The window goes with the outside subclass still on: each layer has
+    // its last message, and the control lets go of the window.
+    button->AddMessageHook(&hook);
+    button->DestroyHandle();
+    EXPECT_TRUE(outside.LastMessageSeen);
+    EXPECT_FALSE(button->HandleAllocated());
+    EXPECT_FALSE(IsWindow(first));
+    const HWND second = button->Handle();
+    log.clear();
+    SendMessageW(second, kProbe, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"hook", "control"})) << "the new window is attached";
+    EXPECT_TRUE(ReachesTheButtonClass(second));
+    button->RemoveMessageHook(&hook);
+}
+
+// A procedure of someone else's put over a tree in place of its own.
+WNDPROC ReplacedPrevious = nullptr;
+int ReplacedInsertions = 0;
+LRESULT CALLBACK ReplacingProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == TVM_INSERTITEMW)
+        ++ReplacedInsertions;
+    return CallWindowProcW(ReplacedPrevious, wnd, msg, wParam, lParam);
+}
+
+// The items the program adds go straight to the tree's class while nothing
+// is over the control; whatever is over it sees them.
+TEST(SystemClassControl, WhatIsPutOverATreeSeesTheItemsTheProgramAdds) {
+    TForm form(nullptr);
+    auto* tree = new TTreeView(&form);
+    tree->SetParent(&form);
+    const HWND wnd = tree->Handle();
+    TTreeNodes* nodes = tree->Items();
+    nodes->Add(nullptr, "A", 0);
+
+    std::vector<std::string> log;
+    TLoggingHook hook(log, TVM_INSERTITEMW);
+    tree->AddMessageHook(&hook);
+    nodes->Add(nullptr, "B", 1);
+    EXPECT_EQ(log, std::vector<std::string>{"hook"}) << "a message hook";
+    tree->RemoveMessageHook(&hook);
+
+    ReplacedInsertions = 0;
+    ReplacedPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReplacingProc)));
+    nodes->Add(nullptr, "C", 2);
+    EXPECT_EQ(ReplacedInsertions, 1) << "a procedure in place of the window's";
+    SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReplacedPrevious));
+
+    nodes->Add(nullptr, "D", 3);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(ReplacedInsertions, 1);
+    EXPECT_EQ(NativeChildren(wnd, nullptr), (std::vector<std::string>{"A:0", "B:1", "C:2", "D:3"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,40 @@ TEST(UiThreadQueue, AfterTheEndWorkIsRefusedAndWhatWaitedIsDropped) {
     PumpFor(200);
     EXPECT_FALSE(ran);
     StartUiThreadQueue(); // for the tests after this one
+}
+
+TEST(UiThreadQueue, AHolderKeepsOnePieceWaitingAndTakesItBackWhenItGoes) {
+    StartUiThreadQueue();
+    std::vector<std::string> ran;
+    TPendingUiWork holder;
+    EXPECT_FALSE(holder.Pending());
+    ASSERT_TRUE(holder.PostAfter(0, [&] { ran.push_back("replaced"); }));
+    ASSERT_TRUE(holder.PostAfter(0, [&] { ran.push_back("second"); }));
+    EXPECT_TRUE(holder.Pending());
+    {
+        TPendingUiWork gone;
+        ASSERT_TRUE(gone.PostAfter(0, [&] { ran.push_back("holder gone"); }));
+    }
+    bool pendingWhileRunning = true;
+    TPendingUiWork cancelled;
+    ASSERT_TRUE(cancelled.PostAfter(0, [&] { ran.push_back("cancelled"); }));
+    cancelled.Cancel();
+    EXPECT_FALSE(cancelled.Pending());
+    TPendingUiWork tick;
+    std::function<void()> next = [&] {
+        pendingWhileRunning = pendingWhileRunning && tick.Pending();
+        ran.push_back("tick");
+        if (ran.size() < 4)
+            tick.PostAfter(10, next);
+    };
+    ASSERT_TRUE(tick.PostAfter(50, next)); // after "second"
+    PumpFor(2000, [&] { return ran.size() >= 4; });
+    PumpFor(100);
+    EXPECT_EQ(ran, (std::vector<std::string>{"second", "tick", "tick", "tick"}))
+        << "only the last piece handed over runs, and a tick that hands itself over repeats";
+    EXPECT_FALSE(pendingWhileRunning) << "work that has begun is no longer waiting";
+    EXPECT_FALSE(holder.Pending());
+    EXPECT_FALSE(tick.Pending());
 }
 
 constexpr UINT kHandOverAndClose = WM_APP + 1;

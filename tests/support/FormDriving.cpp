@@ -99,16 +99,39 @@ bool SettleIcons(TFmMein& form, DWORD limitMs) {
 
 namespace {
 
+// The program hands the tree its items through SendMessageW, or straight
+// to the class's procedure through CallWindowProcW: both are refused. An
+// item is counted where it enters, not again on its way through the
+// window's procedures (which call CallWindowProcW themselves).
 ScopedImportPatch* gInsertPatch = nullptr;
+ScopedImportPatch* gDirectInsertPatch = nullptr;
 int gInsertsLeft = 0;
+int gInsertsOnTheirWay = 0;
+
+template <typename Forward> LRESULT InsertUnlessRefused(UINT msg, Forward forward) {
+    if (msg != TVM_INSERTITEMW || gInsertsOnTheirWay > 0)
+        return forward();
+    if (gInsertsLeft <= 0)
+        return 0;
+    --gInsertsLeft;
+    ++gInsertsOnTheirWay;
+    const LRESULT result = forward();
+    --gInsertsOnTheirWay;
+    return result;
+}
 
 LRESULT WINAPI RefusingSendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == TVM_INSERTITEMW) {
-        if (gInsertsLeft <= 0)
-            return 0;
-        --gInsertsLeft;
-    }
-    return gInsertPatch->Original<decltype(&SendMessageW)>()(wnd, msg, wParam, lParam);
+    return InsertUnlessRefused(msg, [&] {
+        return gInsertPatch->Original<decltype(&SendMessageW)>()(wnd, msg, wParam, lParam);
+    });
+}
+
+LRESULT WINAPI RefusingCallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam,
+                                      LPARAM lParam) {
+    return InsertUnlessRefused(msg, [&] {
+        return gDirectInsertPatch->Original<decltype(&CallWindowProcW)>()(proc, wnd, msg, wParam,
+                                                                          lParam);
+    });
 }
 
 } // namespace
@@ -117,13 +140,17 @@ TreeInsertRefusal::TreeInsertRefusal(int accepted) {
     gInsertsLeft = accepted;
     gInsertPatch =
         new ScopedImportPatch("SendMessageW", reinterpret_cast<void*>(&RefusingSendMessage));
+    gDirectInsertPatch =
+        new ScopedImportPatch("CallWindowProcW", reinterpret_cast<void*>(&RefusingCallWindowProc));
 }
 
 TreeInsertRefusal::~TreeInsertRefusal() {
+    delete gDirectInsertPatch;
+    gDirectInsertPatch = nullptr;
     delete gInsertPatch;
     gInsertPatch = nullptr;
 }
 
 bool TreeInsertRefusal::Ok() const {
-    return gInsertPatch && gInsertPatch->Ok();
+    return gInsertPatch && gInsertPatch->Ok() && gDirectInsertPatch && gDirectInsertPatch->Ok();
 }
