@@ -75,14 +75,37 @@ public:
         const std::lock_guard<std::mutex> lock(FLock);
         if (!FWindow)
             return 0;
-        const UINT_PTR timer = SetTimer(
-            nullptr, 0, milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : milliseconds,
-            TimerProc);
+        const UINT_PTR timer = SetTimer(nullptr, 0, TimerPeriod(milliseconds), TimerProc);
         if (!timer)
             return 0;
         const unsigned long long id = ++FLastLaterId;
         FLater[timer] = TLater{id, std::move(work)};
         return id;
+    }
+
+    // Work that waits gives its timer to the work taking its place: a
+    // timer set again under its own number starts its period anew, one
+    // call where taking back and handing over make two (each a round trip
+    // to the window server under Wine, and a remake that waits on
+    // listings puts its look off once for each listing that arrives).
+    unsigned long long Replace(unsigned long long id, unsigned milliseconds,
+                               std::function<void()> work) {
+        std::function<void()> dropped; // destroyed outside the lock
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            const auto found = std::find_if(FLater.begin(), FLater.end(), [id](const auto& later) {
+                return later.second.Id == id;
+            });
+            if (FWindow && id != 0 && found != FLater.end() &&
+                SetTimer(nullptr, found->first, TimerPeriod(milliseconds), TimerProc) ==
+                    found->first) {
+                dropped = std::move(found->second.Work);
+                found->second = TLater{++FLastLaterId, std::move(work)};
+                return found->second.Id;
+            }
+        }
+        Cancel(id);
+        return PostAfter(milliseconds, std::move(work));
     }
 
     void Cancel(unsigned long long id) {
@@ -106,6 +129,10 @@ private:
             Instance().RunAll();
             return 0;
         });
+    }
+
+    static UINT TimerPeriod(unsigned milliseconds) {
+        return milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : milliseconds;
     }
 
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
@@ -178,11 +205,12 @@ void CancelUiThreadWork(unsigned long long id) {
 }
 
 bool TPendingUiWork::PostAfter(unsigned milliseconds, std::function<void()> work) {
-    Cancel();
-    FId = PostToUiThreadAfter(milliseconds, [this, work = std::move(work)] {
+    std::function<void()> run = [this, work = std::move(work)] {
         FId = 0; // begun: nothing left to take back, and free to hand over again
         work();
-    });
+    };
+    FId = FId != 0 ? UiThreadQueue::Instance().Replace(FId, milliseconds, std::move(run))
+                   : PostToUiThreadAfter(milliseconds, std::move(run));
     return FId != 0;
 }
 

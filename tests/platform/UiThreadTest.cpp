@@ -142,6 +142,22 @@ TEST(UiThreadQueue, AHolderKeepsOnePieceWaitingAndTakesItBackWhenItGoes) {
     EXPECT_FALSE(tick.Pending());
 }
 
+// A remake that waits on listings puts its look off again with each one
+// that arrives: the wait counts from the latest hand-over.
+TEST(UiThreadQueue, HandingOverAnewStartsTheWaitAgain) {
+    StartUiThreadQueue();
+    TPendingUiWork holder;
+    DWORD ranAt = 0;
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(holder.PostAfter(300, [&] { ranAt = GetTickCount(); }));
+    PumpFor(200);
+    ASSERT_EQ(ranAt, 0u);
+    ASSERT_TRUE(holder.PostAfter(300, [&] { ranAt = GetTickCount(); }));
+    PumpFor(2000, [&] { return ranAt != 0; });
+    ASSERT_NE(ranAt, 0u);
+    EXPECT_GE(ranAt - start, 450u) << "the second hand-over waits its whole time";
+}
+
 constexpr UINT kHandOverAndClose = WM_APP + 1;
 
 std::atomic<bool> gRan{false};
